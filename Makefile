@@ -1,0 +1,50 @@
+# Quick start: `make demo` builds zelko and runs it on the example calculator;
+# `make check` builds and runs every test (plain and sanitizer builds).
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+GENERATOR  ?= Ninja
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all zelko demo check test asan-test fuzz bench install clean
+
+all: zelko
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+$(ASAN_BUILD)/build.ninja:
+	cmake -S . -B $(ASAN_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DZELKO_SANITIZE=ON
+
+$(FUZZ_BUILD)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKO_FUZZ=ON
+
+zelko: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: zelko
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+asan-test: $(ASAN_BUILD)/build.ninja
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+fuzz: $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target zelko_fuzz
+	mkdir -p $(FUZZ_BUILD)/fuzz-work
+	cd $(FUZZ_BUILD)/fuzz-work && ../zelko_fuzz -runs=20000 -max_len=4096 -seed=1 $(CURDIR)/tests/fuzz/corpus
+
+check: test asan-test
+	@if [ -f tests/fuzz/CMakeLists.txt ]; then $(MAKE) fuzz; fi
+
+demo: zelko
+	@sh examples/demo.sh $(BUILD)
+
+bench: zelko
+	@sh bench/run.sh $(BUILD)
+
+install: zelko
+	cmake --install $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,76 @@
+// The analysed grammar: numbered symbols and production rules with nullability,
+// FIRST, FOLLOW, empty-rule pairs and precedence.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/ordered_set.h"
+
+namespace zelko {
+
+struct symbol;
+struct prod_rule;
+
+enum symbol_kind : int { terminal = 1, non_terminal = 2 };
+enum associativity : int { assoc_none = 0, assoc_left = 1, assoc_right = 2 };
+
+// Sets of symbols are sets by name: every distinct name has one `name_id`.
+struct name_key {
+    std::size_t operator()(const symbol* s) const;
+};
+using symbol_set = ordered_set<const symbol*, name_key>;
+
+// A non-terminal with an empty rule that can stand first in a derivation, and the
+// look-ahead symbols under which that empty rule may be reduced (shared list).
+struct epsilon_pair {
+    const symbol* key;
+    const symbol_set* nu;
+};
+
+struct symbol {
+    std::string name;
+    int name_id = 0;            // equal names, equal ids
+    int number = 0;             // position in grammar::symbols after renumbering
+    int kind = terminal;
+    int epsilon_rule = -1;      // -1 not nullable, >0 own empty rule, 0 nullable through others
+    std::vector<epsilon_pair> epsilon_symbols;
+    int prec = 0;
+    int assoc = assoc_none;
+    std::vector<prod_rule*> prod_rules;  // rules with this left side, in rule order
+    symbol_set first;
+    symbol_set follow;
+    bool in_list = false;       // still in grammar::symbols ("error" and the old "EpsiloN" are not)
+    int terminal_index = -1;    // dense index among the terminals of the list, for bitsets
+};
+
+struct prod_rule {
+    int prec = 0;
+    int assoc = assoc_none;
+    symbol* lhs = nullptr;
+    std::vector<symbol*> rhs;   // an empty alternative holds the one symbol "EpsiloN"
+    int number = 0;
+    int case_number = 0;        // semantic-action case of its gram.tmp line (-1 for rule 0)
+    bool is_empty_rule() const;  // its left side's own epsilon rule
+};
+
+struct grammar {
+    std::string epsilon_name = "EpsiloN";
+    std::string error_name = "error";
+    symbol* end_marker = nullptr;
+    std::vector<symbol*> symbols;         // numbering order: Start, left sides, terminals, I_REM, EpsiloN
+    std::vector<prod_rule*> prod_rules;   // rule 0 is Start -> first left side
+    bool dropped_duplicate = false;       // a duplicate rule was ignored: rule numbers differ from case numbers
+    int terminal_count = 0;               // terminals in `symbols` (those with a terminal_index)
+
+    std::vector<std::unique_ptr<symbol>> symbol_store;
+    std::vector<std::unique_ptr<prod_rule>> rule_store;
+    std::vector<std::string> names;       // name_id -> name
+};
+
+// Builds the grammar from the rule lines of `gram_file_name` and the precedence
+// declarations of `prec_file_name`. Fatal errors end the run through zelko_exit.
+std::unique_ptr<grammar> build_grammar(const char* gram_file_name, const char* prec_file_name);
+
+}  // namespace zelko

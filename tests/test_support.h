@@ -1,0 +1,38 @@
+// Helpers shared by the test suites.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zelko::test {
+
+// Creates a fresh empty directory and makes it the working directory for the
+// lifetime of the object (every run writes its temporary files there).
+class scratch_dir {
+public:
+    scratch_dir();
+    ~scratch_dir();
+    scratch_dir(const scratch_dir&) = delete;
+    scratch_dir& operator=(const scratch_dir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+std::string read_file(const std::string& name);
+void write_file(const std::string& name, const std::string& text);
+bool file_exists(const std::string& name);
+
+// Runs the program in-process; returns the exit status and fills `output` with
+// what it printed on standard output.
+int run_zelko_captured(const std::vector<std::string>& args, std::string* output = nullptr);
+
+// Runs a shell command; returns its exit status, and its standard output in `output`.
+int run_command(const std::string& command, std::string* output = nullptr);
+
+// Path of a grammar of the shared corpus, or "" when it is absent.
+std::string corpus_grammar(const std::string& name);
+
+}  // namespace zelko::test
