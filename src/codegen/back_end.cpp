@@ -1,5 +1,17 @@
 #include "codegen/back_end.h"
 
+#include "codegen/dump.h"
+#include "codegen/tables.h"
+#include "support/text_file.h"
+
 namespace zelko {
-void run_back_end(bool, lr_automaton&) {}
+
+void run_back_end(bool dump_items, lr_automaton& automaton) {
+    build_collection(automaton);
+    file_ptr dump(open_dump(dump_items));
+    compute_look_aheads(automaton);
+    write_parser_tables(automaton, dump.get());
+    if (dump) write_dump(dump.get(), automaton);
+}
+
 }  // namespace zelko

@@ -1,10 +1,15 @@
 #include "lalr/automaton.h"
 
 namespace zelko {
-struct lr_automaton { std::unique_ptr<grammar> g; };
-std::unique_ptr<lr_automaton> make_automaton(const char* gram, const char* prec) {
+
+std::unique_ptr<lr_automaton> make_automaton(const char* gram_file_name, const char* prec_file_name) {
     auto a = std::make_unique<lr_automaton>();
-    a->g = build_grammar(gram, prec);
+    a->g = build_grammar(gram_file_name, prec_file_name);
+    a->look_aheads = lookahead_pool(a->g->terminal_count);
+    a->terminals.resize(static_cast<std::size_t>(a->g->terminal_count));
+    for (const symbol* s : a->g->symbols)
+        if (s->terminal_index >= 0) a->terminals[static_cast<std::size_t>(s->terminal_index)] = s;
     return a;
 }
+
 }  // namespace zelko

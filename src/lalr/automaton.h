@@ -1,15 +1,97 @@
-// The LALR(1) automaton: LR(0) states by kernel with their LALR(1) look-aheads.
+// The LALR(1) automaton: LR(0) states by kernel, each item with its LALR(1)
+// look-ahead list.
+//
+// Design note "shared look-ahead lists": every item of a state made from the
+// rules of one non-terminal B (dot 1) receives exactly the same unions (those
+// the closure forms for B), and so does B's virtual empty item. Such items
+// therefore share one list, the state's closure group of B; kernel items own
+// theirs. The lists keep the order in which symbols entered them.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "grammar/grammar.h"
 
 namespace zelko {
 
-struct lr_automaton;
+using list_id = int;  // index into lookahead_pool
+
+// Ordered look-ahead lists of terminals (by terminal_index), with a bitset
+// beside each list for membership.
+class lookahead_pool {
+public:
+    explicit lookahead_pool(int terminal_count = 0);
+    list_id make_list();
+    const std::vector<std::uint16_t>& terms(list_id id) const { return lists_[id]; }
+    bool add(list_id id, std::uint16_t term);
+    // Appends src[from..] into dst; returns true when anything was added and
+    // advances `from` to the end of src.
+    bool unite_from(list_id dst, list_id src, std::uint32_t& from);
+    bool unite(list_id dst, const std::vector<std::uint16_t>& terms);
+
+private:
+    int words_;
+    std::vector<std::vector<std::uint16_t>> lists_;
+    std::vector<std::uint64_t> bits_;
+};
+
+struct lr_item {
+    const prod_rule* rule;
+    int dot;                  // 1-based position of the symbol after the dot; 0 when complete
+    bool kernel;
+    list_id look_aheads;      // own list (kernel) or the closure group of the left side
+    int transit_owner;        // index in the state's items of the kernel item whose transitions it shares
+    int transit_first = 0;    // kernel items: their transitions in item_set::transits
+    int transit_count = 0;
+    list_id closure_group = -1;  // non-terminal after the dot: the group it feeds
+    list_id goto_list = -1;      // symbol after the dot has a transition: the list of the item it leads to
+};
+
+struct transit_entry {
+    const symbol* sym;
+    int target_state;
+    const prod_rule* target_rule;
+};
+
+struct closure_group {
+    const symbol* nonterminal;
+    list_id list;
+};
+
+struct item_set {
+    int number = 0;
+    std::vector<lr_item> items;             // by rule number; kernel items before the closure item of their rule
+    std::vector<transit_entry> transits;    // grouped by owner kernel item, in recording order
+    std::vector<closure_group> groups;      // every non-terminal that stands after a dot
+};
+
+struct lr_automaton {
+    std::unique_ptr<grammar> g;
+    std::vector<std::unique_ptr<item_set>> collection;  // states in number order
+    lookahead_pool look_aheads;
+    std::vector<const symbol*> terminals;  // terminal_index -> symbol
+    int line_count = 0;
+    int entry_count = 0;
+    int look_ahead_passes = 0;  // measured: passes until nothing changed
+};
 
 // Builds the grammar from the two temporary files and an empty collection.
 std::unique_ptr<lr_automaton> make_automaton(const char* gram_file_name, const char* prec_file_name);
+
+// Builds every state from the start item; returns the number of states.
+int build_collection(lr_automaton& automaton);
+
+// Computes the LALR(1) look-ahead lists of every item.
+void compute_look_aheads(lr_automaton& automaton);
+
+// May the reduction by `rule` be written for look-ahead `sym` in `state`?
+// `shift_counts` holds, per symbol number, the state's transitions still in
+// force; a reduction that wins a conflict takes one of them away. Conflicts are
+// reported into `dump` when it is open.
+bool resolve_shift_reduce(const item_set& state, const prod_rule& rule,
+                          std::vector<int>& shift_counts, const symbol& sym, std::FILE* dump);
 
 }  // namespace zelko

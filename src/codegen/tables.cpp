@@ -1,0 +1,315 @@
+#include "codegen/tables.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "support/run.h"
+#include "support/text_file.h"
+
+namespace zelko {
+
+std::string table_file_name(int version) { return "lalr" + std::to_string(version) + ".tbl"; }
+
+// Quotes and backslashes are escaped; "??" would start a trigraph.
+std::string c_string_body(const std::string& name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c == '"' || c == '\\') out += '\\';
+        else if (c == '?' && i > 0 && name[i - 1] == '?') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+namespace {
+
+constexpr const char* define = "#define";
+constexpr const char* value = "static int";
+
+// Removes "lrp.tmp" when the writer unwinds before it has appended it.
+struct scratch_file_guard {
+    const char* name;
+    bool armed = true;
+    ~scratch_file_guard() {
+        if (armed && !settings.keep_temps) std::remove(name);
+    }
+};
+
+class table_writer {
+public:
+    table_writer(lr_automaton& a, std::FILE* dump)
+        : a_(a), g_(*a.g), dump_(dump), n_(settings.version),
+          taken_(g_.symbols.size() + 1, -1), shift_counts_(g_.symbols.size() + 1, 0) {}
+
+    void write() {
+        if (settings.verbose) say("[ZELKO] creating lrparser's file...\n");
+        tab_ = create("lrp.tab", "w");
+        note_temp_created("lrp.tab");
+        write_head();
+        a_.line_count = 0;
+        open_table_file();
+        if (!table_file_) {
+            std::fprintf(tab_.get(), "%s PARSING_TABLE parsing_table%d\n", define, n_);
+            std::fprintf(tab_.get(), "int parsing_table%d[][2] = {\n", n_);
+        }
+        scratch_file_guard guard{"lrp.tmp"};
+        tmp_ = create("lrp.tmp", "w+");
+        std::fprintf(tmp_.get(), "%s STATE state%d\n", define, n_);
+        std::fprintf(tmp_.get(), "int state%d[][2] = {\n", n_);
+        write_states();
+        finish_parsing_table();
+        write_error_tables();
+        append_scratch_file();
+        guard.armed = false;
+        if (!settings.keep_temps) std::remove("lrp.tmp");
+    }
+
+private:
+    lr_automaton& a_;
+    grammar& g_;
+    std::FILE* dump_;
+    int n_;
+    file_ptr tab_, tmp_, table_file_;
+    std::string table_name_;
+    std::vector<int> taken_;         // per symbol number: state that took it
+    std::vector<int> shift_counts_;  // per symbol number: transitions still in force
+    int total_entries_ = 0;
+
+    static file_ptr create(const char* name, const char* mode) {
+        file_ptr f = open_file(name, mode);
+        if (!f) {
+            say("[ZELKO] Open file %s error.\n", name);
+            zelko_exit(2);
+        }
+        return f;
+    }
+
+    int state_count() const { return static_cast<int>(a_.collection.size()); }
+    int rule_count() const { return static_cast<int>(g_.prod_rules.size()); }
+
+    // Reduce codes are -rule; the accept and error codes stay below every one of them.
+    int accept_code() const {
+        int n = state_count(), r = rule_count();
+        return r >= n + 10 ? -(r + 10) : -(n + 10);
+    }
+    int goto_base() const { return state_count() + 10; }
+
+    static int right_size(const prod_rule& r) { return r.is_empty_rule() ? 0 : static_cast<int>(r.rhs.size()); }
+
+    void write_head() {
+        std::FILE* f = tab_.get();
+        static const char* const macros[][2] = {
+            {"SEMANTIC_ACTION", "semantic_action"}, {"LOOKUP_TABLE", "lookup_table"},
+            {"GOTOS", "gotos"},                     {"GET_SYMBOLS", "get_symbols"},
+            {"ZELKO_ERROR", "zelko_error"},         {"ZELKO_LEXER", "zelko_lexer"},
+            {"PSTACK_POP", "pstack_pop"},           {"PSTACK_PUSH", "pstack_push"},
+            {"NEW_PA_STACK_LINK", "new_pa_stack_link"}, {"PA_STACK_LINK", "struct parsing_stack_link"},
+            {"PSTACK_TOP", "pstack_top"}};
+        for (const auto& m : macros) std::fprintf(f, "%s %s %s%d\n", define, m[0], m[1], n_);
+        std::fprintf(f, "%s acc%d = %d;\n", value, n_, accept_code());
+        std::fprintf(f, "%s ACC acc%d\n", define, n_);
+        std::fprintf(f, "%s table_error%d = %d;\n", value, n_, accept_code() - 1);
+        std::fprintf(f, "%s TABLE_ERROR table_error%d\n", define, n_);
+        std::fprintf(f, "%s goto_base%d = %d;\n", value, n_, goto_base());
+        std::fprintf(f, "%s GOTO_BASE goto_base%d\n", define, n_);
+        std::fputs("\n", f);
+        write_rule_arrays(f);
+        write_symbol_names(f);
+    }
+
+    void write_rule_arrays(std::FILE* f) {
+        std::fprintf(f, "%s PROD_RULE_RIGHT_SIZE prod_rule_right_size%d\n", define, n_);
+        std::fprintf(f, "int prod_rule_right_size%d[] = {\n", n_);
+        int largest = 0;
+        for (std::size_t r = 1; r < g_.prod_rules.size(); ++r) {
+            int size = right_size(*g_.prod_rules[r]);
+            largest = std::max(largest, size);
+            std::fprintf(f, "     %d,\n", size);
+        }
+        std::fputs("0 };\n", f);
+        std::fputs("\n", f);
+        // An empty alternative's default action reads element 1.
+        std::fprintf(f, "PA_STACK_TYPE *sym_value%d[%d];\n", n_, std::max(largest + 1, 2));
+        std::fprintf(f, "%s SYM_VALUE sym_value%d\n", define, n_);
+        std::fputs("\n", f);
+        std::fprintf(f, "%s PROD_RULE_LEFT prod_rule_left%d\n", define, n_);
+        std::fprintf(f, "int prod_rule_left%d[] = {\n", n_);
+        for (std::size_t r = 1; r < g_.prod_rules.size(); ++r)
+            std::fprintf(f, "     %d,\n", g_.prod_rules[r]->lhs->number);
+        std::fputs("0 };\n", f);
+        if (g_.dropped_duplicate) write_action_cases(f);
+    }
+
+    // Rule numbers no longer match action cases once a duplicate was dropped.
+    void write_action_cases(std::FILE* f) {
+        std::fprintf(f, "#define PROD_RULE_ACTION prod_rule_action%d\n", n_);
+        std::fprintf(f, "int prod_rule_action%d[] = {\n", n_);
+        for (std::size_t r = 1; r < g_.prod_rules.size(); ++r)
+            std::fprintf(f, "     %d,\n", g_.prod_rules[r]->case_number);
+        std::fputs("0 };\n", f);
+    }
+
+    void write_symbol_names(std::FILE* f) {
+        std::fprintf(f, "%s SYMBOLS symbols%d\n", define, n_);
+        std::fprintf(f, "char* symbols%d[][2] = {\n", n_);
+        for (std::size_t i = 1; i < g_.symbols.size(); ++i) {
+            const symbol* s = g_.symbols[i];
+            if (s->name == g_.epsilon_name) continue;
+            std::fprintf(f, "     {\"%s\", \"%d\"},\n", c_string_body(s->name).c_str(), s->number);
+        }
+        std::fputs("0 };\n", f);
+        std::fprintf(f, "%s input_rem_num%d = %d;\n", value, n_, g_.end_marker->number);
+        std::fprintf(f, "%s INPUT_REM_NUM input_rem_num%d\n", define, n_);
+        std::fputs("\n", f);
+    }
+
+    void open_table_file() {
+        if (!settings.table_file) return;
+        table_name_ = table_file_name(n_);
+        table_file_ = open_file(table_name_, "w+");
+    }
+
+    void break_table_line(int limit, std::FILE* f) {
+        int old = a_.line_count++;
+        if (old > limit) {
+            if (!table_file_) std::fputs("\n", f);
+            a_.line_count = 0;
+        }
+    }
+
+    void write_entry(const symbol& sym, int action) {
+        if (table_file_) std::fprintf(table_file_.get(), "%d %d\n", sym.number, action);
+        else std::fprintf(tab_.get(), "{%d, %d}, ", sym.number, action);
+        break_table_line(6, tab_.get());
+        ++a_.entry_count;
+    }
+
+    // Takes `sym` for this state; true when it was not taken yet.
+    bool take(const symbol& sym, int state) {
+        if (taken_[sym.number] == state) return false;
+        taken_[sym.number] = state;
+        return true;
+    }
+
+    void write_states() {
+        int rows_on_line = 0;
+        for (const auto& set : a_.collection) {
+            a_.entry_count = 0;
+            write_state_entries(*set);
+            std::fprintf(tmp_.get(), "{%d, %d}, ", total_entries_, a_.entry_count);
+            if (++rows_on_line == 8) {
+                std::fputs("\n", tmp_.get());
+                rows_on_line = 0;
+            }
+            total_entries_ += a_.entry_count;
+        }
+    }
+
+    struct reduction {
+        const prod_rule* rule;
+        list_id look_aheads;
+        bool accepting;  // the complete start item
+    };
+
+    // Complete items and the virtual empty items of the state, by rule number.
+    std::vector<reduction> reductions_of(const item_set& set) const {
+        std::vector<reduction> out;
+        for (const lr_item& item : set.items)
+            if (item.dot == 0) out.push_back({item.rule, item.look_aheads, item.rule->number == 0});
+        for (const closure_group& group : set.groups) {
+            int empty_rule = group.nonterminal->epsilon_rule;
+            if (empty_rule > 0) out.push_back({g_.prod_rules[empty_rule], group.list, false});
+        }
+        std::sort(out.begin(), out.end(),
+                  [](const reduction& l, const reduction& r) { return l.rule->number < r.rule->number; });
+        return out;
+    }
+
+    void write_state_entries(const item_set& set) {
+        for (const transit_entry& t : set.transits) ++shift_counts_[t.sym->number];
+        for (const reduction& red : reductions_of(set)) {
+            for (std::uint16_t term : a_.look_aheads.terms(red.look_aheads)) {
+                const symbol& la = *a_.terminals[term];
+                if (!resolve_shift_reduce(set, *red.rule, shift_counts_, la, dump_)) continue;
+                if (!take(la, set.number)) continue;
+                bool accept = red.accepting && &la == g_.end_marker;
+                write_entry(la, accept ? accept_code() : -red.rule->number);
+            }
+        }
+        for (const transit_entry& t : set.transits) {
+            shift_counts_[t.sym->number] = 0;
+            if (!take(*t.sym, set.number)) continue;
+            write_entry(*t.sym, t.sym->kind == terminal ? t.target_state : goto_base() + t.target_state);
+        }
+    }
+
+    void finish_parsing_table() {
+        if (table_file_) {
+            std::FILE* f = tab_.get();
+            std::fprintf(f, "%s GEN_PARSING_TABLE 1\n", define);
+            std::fprintf(f, "%s PARSING_TABLE_FILE \"%s\"\n", define, c_string_body(table_name_).c_str());
+            std::fprintf(f, "%s PARSING_TABLE_SIZE %d\n", define, total_entries_);
+            std::fprintf(f, "int huge PARSING_TABLE[%d][2];\n", total_entries_);
+        } else {
+            std::fputs("0 };\n", tab_.get());
+        }
+        std::fputs("0 };\n", tmp_.get());
+    }
+
+    // Recovery points: per state the first item whose rule begins with "error".
+    void write_error_tables() {
+        std::FILE* f = tab_.get();
+        a_.line_count = 0;
+        std::fputs("\n", f);
+        std::fprintf(f, "%s ERROR_SYMBOLS error_symbols%d\n", define, n_);
+        std::fprintf(f, "int error_symbols%d[] = {\n", n_);
+        std::fputs("\n", tmp_.get());
+        std::fprintf(tmp_.get(), "%s ERROR_TABLE error_table%d\n", define, n_);
+        std::fprintf(tmp_.get(), "int error_table%d[][4] = {\n", n_);
+        int symbols_on_line = 0, index = 0, rows = 0;
+        for (const auto& set : a_.collection) {
+            const prod_rule* rule = error_rule_of(*set);
+            if (!rule) continue;
+            int count = 0;
+            for (std::size_t k = 1; k < rule->rhs.size(); ++k, ++count) {
+                std::fprintf(f, "%d,", rule->rhs[k]->number);
+                if (++symbols_on_line == 14) {
+                    std::fputs("\n", f);
+                    symbols_on_line = 0;
+                }
+            }
+            std::fprintf(tmp_.get(), "{%d, %d, %d, %d}, ", set->number, index, count, rule->number);
+            break_table_line(3, tmp_.get());
+            index += count;
+            ++rows;
+        }
+        std::fputs("0 };\n", f);
+        std::fprintf(f, "%s error_table_size%d = %d;\n", value, n_, rows);
+        std::fprintf(f, "%s ERROR_TABLE_SIZE error_table_size%d\n\n", define, n_);
+        std::fputs("\n", f);
+        std::fputs("0 };\n", tmp_.get());
+        if (table_file_) table_file_.reset();
+    }
+
+    const prod_rule* error_rule_of(const item_set& set) const {
+        for (const lr_item& item : set.items)
+            if (!item.rule->rhs.empty() && item.rule->rhs[0]->name == g_.error_name) return item.rule;
+        return nullptr;
+    }
+
+    void append_scratch_file() {
+        tab_.reset();
+        file_ptr out = create("lrp.tab", "a");
+        std::rewind(tmp_.get());
+        std::string piece;
+        while (read_piece(tmp_.get(), piece)) write_text(out.get(), piece);
+        tmp_.reset();
+    }
+};
+
+}  // namespace
+
+void write_parser_tables(lr_automaton& automaton, std::FILE* dump) { table_writer(automaton, dump).write(); }
+
+}  // namespace zelko
