@@ -1,9 +1,205 @@
-#include "grammar/grammar.h"
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "grammar/analysis.h"
 #include "support/run.h"
+#include "support/text_file.h"
 
 namespace zelko {
-// Placeholder until grammar construction lands.
-std::size_t name_key::operator()(const symbol* s) const { return static_cast<std::size_t>(s->name_id); }
-bool prod_rule::is_empty_rule() const { return lhs && lhs->epsilon_rule == number && number > 0; }
-std::unique_ptr<grammar> build_grammar(const char*, const char*) { return std::make_unique<grammar>(); }
+namespace {
+
+constexpr const char* start_name = "Start";
+constexpr const char* end_marker_name = "I_REM";
+
+std::vector<std::string_view> split_words(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        std::size_t begin = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > begin) words.push_back(line.substr(begin, i - begin));
+    }
+    return words;
+}
+
+// Builds symbols and rules from the rule lines. The symbol list is indexed by
+// name and the rules by their content, so both stay cheap for large grammars.
+class grammar_builder {
+public:
+    explicit grammar_builder(grammar& g) : g_(g) {}
+
+    void read_left_sides(std::FILE* in) {
+        std::string line;
+        while (read_whole_line(in, line)) {
+            std::vector<std::string_view> words = split_words(line);
+            for (std::string_view w : words) reject_reserved(w);
+            if (!words.empty()) add_new_symbol(words[0], non_terminal);
+        }
+        if (g_.symbols.empty()) {
+            say("[ZELKO] Error: no production rules.\n");
+            zelko_exit(2);
+        }
+    }
+
+    void add_augmented_rule() {
+        symbol* first_left = g_.symbols.front();
+        symbol* start = create_symbol(start_name, non_terminal);
+        g_.symbols.insert(g_.symbols.begin(), start);
+        list_symbol(start);
+        prod_rule* r = make_rule(std::vector<std::string_view>{start_name, first_left->name}, next_rule_number_++);
+        r->case_number = -1;
+        append_rule(r);
+    }
+
+    void read_rules(std::FILE* in) {
+        std::string line;
+        int line_index = 0;  // 0-based: the semantic-action case of the line
+        while (read_whole_line(in, line)) {
+            std::vector<std::string_view> words = split_words(line);
+            if (!words.empty()) {
+                for (std::size_t i = 1; i < words.size(); ++i) add_new_symbol(words[i], terminal);
+                add_rule_unique(words, line, line_index);
+            }
+            ++line_index;
+        }
+    }
+
+    // Takes the symbol named `name` out of the list; null when there is none.
+    symbol* unlist(const std::string& name) {
+        symbol* s = find_listed(name);
+        if (!s) return nullptr;
+        std::erase(g_.symbols, s);
+        s->in_list = false;
+        listed_.erase(s->name_id);
+        return s;
+    }
+
+    symbol* append_new_symbol(std::string_view name, int kind) {
+        symbol* s = create_symbol(name, kind);
+        g_.symbols.push_back(s);
+        list_symbol(s);
+        return s;
+    }
+
+private:
+    void reject_reserved(std::string_view word) {
+        if (word == start_name || word == end_marker_name) {
+            say("[ZELKO] Error: the symbol name %.*s is reserved.\n", static_cast<int>(word.size()), word.data());
+            zelko_exit(2);
+        }
+    }
+
+    int name_id(std::string_view name) {
+        auto [it, added] = name_ids_.try_emplace(std::string(name), static_cast<int>(g_.names.size()));
+        if (added) g_.names.emplace_back(name);
+        return it->second;
+    }
+
+    symbol* create_symbol(std::string_view name, int kind) {
+        auto s = std::make_unique<symbol>();
+        s->name = std::string(name);
+        s->name_id = name_id(name);
+        s->kind = kind;
+        s->number = symbol_count_++;
+        g_.symbol_store.push_back(std::move(s));
+        return g_.symbol_store.back().get();
+    }
+
+    void list_symbol(symbol* s) {
+        s->in_list = true;
+        listed_[s->name_id] = s;
+    }
+
+    symbol* find_listed(std::string_view name) const {
+        auto id = name_ids_.find(std::string(name));
+        if (id == name_ids_.end()) return nullptr;
+        auto s = listed_.find(id->second);
+        return s == listed_.end() ? nullptr : s->second;
+    }
+
+    // Appends a symbol of that name and kind unless the list already has the name.
+    void add_new_symbol(std::string_view name, int kind) {
+        if (!find_listed(name)) append_new_symbol(name, kind);
+    }
+
+    template <typename Words>
+    prod_rule* make_rule(const Words& words, int number) {
+        auto r = std::make_unique<prod_rule>();
+        auto word = std::begin(words);
+        r->lhs = find_listed(*word);
+        for (++word; word != std::end(words); ++word)
+            if (symbol* s = find_listed(*word)) r->rhs.push_back(s);
+        r->number = number;
+        g_.rule_store.push_back(std::move(r));
+        return g_.rule_store.back().get();
+    }
+
+    void append_rule(prod_rule* r) { g_.prod_rules.push_back(r); }
+
+    static std::string content_key(const std::vector<std::string_view>& words) {
+        std::string key;
+        for (std::string_view w : words) key.append(w).push_back(' ');
+        return key;
+    }
+
+    // The number is used up even when the rule turns out to be a duplicate.
+    void add_rule_unique(const std::vector<std::string_view>& words, const std::string& line, int line_index) {
+        int number = next_rule_number_++;
+        if (!rule_contents_.insert(content_key(words)).second) {
+            say("[ZELKO] Warning: duplicate production rule #%d => ignored\n", line_index + 1);
+            say("        %s\n", line.c_str());
+            g_.dropped_duplicate = true;
+            if (settings.exit_on_error) zelko_exit(2);
+            return;
+        }
+        prod_rule* r = make_rule(words, number);
+        r->case_number = line_index;
+        append_rule(r);
+    }
+
+    grammar& g_;
+    int symbol_count_ = 0;
+    int next_rule_number_ = 0;
+    std::unordered_map<std::string, int> name_ids_;
+    std::unordered_map<int, symbol*> listed_;  // name_id -> the listed symbol of that name
+    std::unordered_set<std::string> rule_contents_;
+};
+
+}  // namespace
+
+std::unique_ptr<grammar> build_grammar(const char* gram_file_name, const char* prec_file_name) {
+    auto g = std::make_unique<grammar>();
+    file_ptr in = open_file(gram_file_name, "r");
+    if (!in) {
+        say("[ZELKO] Error: open %s file failed.\n", gram_file_name);
+        return g;
+    }
+    if (settings.verbose) say("[ZELKO] Constructing symbol list and production rule list...\n");
+
+    grammar_builder builder(*g);
+    builder.read_left_sides(in.get());
+    builder.add_augmented_rule();
+    std::rewind(in.get());
+    builder.read_rules(in.get());
+    in.reset();
+
+    builder.unlist(g->error_name);
+    g->end_marker = builder.append_new_symbol(end_marker_name, terminal);
+    symbol* old_epsilon = builder.unlist(g->epsilon_name);
+    builder.append_new_symbol(g->epsilon_name, terminal);
+
+    distribute_rules(*g);
+    close_nullable(*g);
+    if (settings.verbose) say("[ZELKO] Setting the FIRST and FOLLOW for each symbol...\n");
+    compute_first(*g);
+    compute_follow(*g);
+    renumber(*g);
+    remove_old_epsilon_from_first(*g, old_epsilon);
+    if (!read_precedence(*g, prec_file_name)) return g;
+    build_epsilon_pairs(*g);
+    return g;
+}
+
 }  // namespace zelko
