@@ -1,0 +1,126 @@
+// States by kernel, closure items and the LALR(1) look-ahead lists.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lalr/automaton.h"
+#include "support/run.h"
+#include "test_support.h"
+
+using namespace zelko;
+
+namespace {
+
+// Builds the automaton of the rule lines `gram` (gram.tmp form) and declarations `prec`.
+std::unique_ptr<lr_automaton> automaton_of(const std::string& gram, const std::string& prec = "") {
+    reset_run();
+    test::write_file("gram.tmp", gram);
+    test::write_file("prec.tmp", prec);
+    auto a = make_automaton("gram.tmp", "prec.tmp");
+    build_collection(*a);
+    compute_look_aheads(*a);
+    return a;
+}
+
+// "name name ..." of a look-ahead list.
+std::string names(const lr_automaton& a, list_id id) {
+    std::string out;
+    for (auto t : a.look_aheads.terms(id)) out += (out.empty() ? "" : " ") + a.terminals[t]->name;
+    return out;
+}
+
+// The items of state `s` as "rule.dot" in set order.
+std::string items_of(const lr_automaton& a, int s) {
+    std::string out;
+    for (const lr_item& i : a.collection[s]->items)
+        out += (out.empty() ? "" : " ") + std::to_string(i.rule->number) + "." + std::to_string(i.dot);
+    return out;
+}
+
+const lr_item* complete_item(const lr_automaton& a, int rule) {
+    for (const auto& set : a.collection)
+        for (const lr_item& i : set->items)
+            if (i.rule->number == rule && i.dot == 0) return &i;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(Collection, SingleRuleGivesThreeStatesWithSharedTransitions) {
+    test::scratch_dir dir;
+    auto a = automaton_of("S a \n");
+    ASSERT_EQ(a->collection.size(), 3u);
+    EXPECT_EQ(items_of(*a, 0), "0.1 1.1");
+    EXPECT_EQ(items_of(*a, 1), "0.0");
+    EXPECT_EQ(items_of(*a, 2), "1.0");
+    const item_set& s0 = *a->collection[0];
+    EXPECT_EQ(s0.items[1].transit_owner, 0);  // the closure item shares the start item's transitions
+    ASSERT_EQ(s0.transits.size(), 2u);
+    EXPECT_EQ(s0.transits[0].sym->name, "S");
+    EXPECT_EQ(s0.transits[1].sym->name, "a");
+    EXPECT_EQ(names(*a, s0.items[0].look_aheads), "I_REM");
+    EXPECT_EQ(names(*a, s0.items[1].look_aheads), "I_REM");
+}
+
+TEST(Collection, StartSymbolWithOnlyAnEmptyRuleGivesTwoStates) {
+    test::scratch_dir dir;
+    auto a = automaton_of("S EpsiloN\n");
+    ASSERT_EQ(a->collection.size(), 2u);
+    EXPECT_EQ(items_of(*a, 0), "0.1");
+    EXPECT_EQ(items_of(*a, 1), "0.0");
+    ASSERT_EQ(a->collection[0]->groups.size(), 1u);  // the virtual empty item of S
+    EXPECT_EQ(names(*a, a->collection[0]->groups[0].list), "I_REM");
+}
+
+TEST(Collection, EqualKernelsAreOneStateWhoseItemCarriesBothLookAheads) {
+    test::scratch_dir dir;
+    auto a = automaton_of("S a A u \nS b A w \nA x \n");
+    const lr_item* ax = complete_item(*a, 3);
+    ASSERT_NE(ax, nullptr);
+    EXPECT_EQ(names(*a, ax->look_aheads), "u w");
+    int states_with_ax = 0;
+    for (const auto& set : a->collection)
+        for (const lr_item& i : set->items) states_with_ax += i.rule->number == 3 && i.dot == 0;
+    EXPECT_EQ(states_with_ax, 1);
+}
+
+TEST(Collection, ClosureItemsInsertedAheadAreExpandedInTheSamePass) {
+    test::scratch_dir dir;
+    // e -> t, t -> f, f -> x: each closure step inserts behind the item being expanded.
+    auto a = automaton_of("e t \nt f \nf x \nf ( e ) \n");
+    EXPECT_EQ(items_of(*a, 0), "0.1 1.1 2.1 3.1 4.1");
+    // Every closure item shares the transitions of the start item.
+    for (const lr_item& i : a->collection[0]->items) EXPECT_EQ(i.transit_owner, 0);
+}
+
+TEST(LookAheads, ListIdiomGetsTheItemsFirstSymbols) {
+    test::scratch_dir dir;
+    // prog : list ; list : | list item ; item : a ;
+    auto a = automaton_of("prog list \nlist EpsiloN\nlist list item \nitem a \n");
+    const item_set& s0 = *a->collection[0];
+    const closure_group* list_group = nullptr;
+    for (const closure_group& g : s0.groups)
+        if (g.nonterminal->name == "list") list_group = &g;
+    ASSERT_NE(list_group, nullptr);
+    EXPECT_EQ(names(*a, list_group->list), "I_REM a");  // the empty rule reduces on both
+}
+
+TEST(LookAheads, FirstOfTheWholeRestAndNullableTail) {
+    test::scratch_dir dir;
+    // s : n o u ; n : b ; o : | y ;  FOLLOW-like look-ahead of n is FIRST(o u) = y u
+    auto a = automaton_of("s n o u \nn b \no EpsiloN\no y \n");
+    const lr_item* nb = complete_item(*a, 2);
+    ASSERT_NE(nb, nullptr);
+    EXPECT_EQ(names(*a, nb->look_aheads), "y u");
+}
+
+TEST(LookAheads, PassesStopAfterThePassThatChangesNothing) {
+    test::scratch_dir dir;
+    auto a = automaton_of("S C \nS B S \nB a \nC a \n");
+    EXPECT_GE(a->look_ahead_passes, 2);
+    const lr_item* ba = complete_item(*a, 3);
+    const lr_item* ca = complete_item(*a, 4);
+    ASSERT_TRUE(ba && ca);
+    EXPECT_EQ(names(*a, ba->look_aheads), "a");
+    EXPECT_EQ(names(*a, ca->look_aheads), "I_REM");
+}
