@@ -10,14 +10,7 @@ using namespace zelko::test;
 
 namespace {
 
-class Construction : public testing::Test {
-protected:
-    void SetUp() override {
-        reset_run();
-        reset_lexer();
-    }
-    scratch_dir dir;
-};
+using Construction = grammar_test;
 
 const char* const expression_lines = "e e + t \ne t \nt x \n";
 

@@ -10,14 +10,7 @@ using namespace zelko::test;
 
 namespace {
 
-class Analysis : public testing::Test {
-protected:
-    void SetUp() override {
-        reset_run();
-        reset_lexer();
-    }
-    scratch_dir dir;
-};
+using Analysis = grammar_test;
 
 // One symbol's nullability mark, FIRST and FOLLOW, both in their order.
 struct expected_sets {

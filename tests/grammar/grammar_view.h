@@ -2,12 +2,27 @@
 // and shows its results as plain text, so tests compare whole lists in order.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
+#include "frontend/lexer.h"
 #include "grammar/grammar.h"
+#include "support/run.h"
+#include "test_support.h"
 
 namespace zelko::test {
+
+// A fresh run and lexer in a fresh working directory.
+class grammar_test : public testing::Test {
+protected:
+    void SetUp() override {
+        reset_run();
+        reset_lexer();
+    }
+    scratch_dir dir;
+};
 
 struct built_grammar {
     std::unique_ptr<grammar> g;

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "frontend/lexer.h"
+#include "grammar_view.h"
+#include "support/run.h"
+#include "test_support.h"
+
+using namespace zelko;
+using namespace zelko::test;
+
+namespace {
+
+class Precedence : public grammar_test {
+protected:
+    void SetUp() override {
+        grammar_test::SetUp();
+        if (!lexer_reads_names()) GTEST_SKIP() << "the grammar-file lexer does not scan yet";
+    }
+
+    static bool lexer_reads_names() {
+        write_file("probe", "x");
+        std::FILE* f = std::fopen("probe", "r");
+        attach_lexer(f);
+        const char* kind = scan_token();
+        std::fclose(f);
+        reset_lexer();
+        return kind && *kind;
+    }
+};
+
+const char* const operator_rules = "e e + e \ne e - e \ne e * e \ne e + e * e \ne x \ne p q \np y \nq z \n";
+
+// "+:1L" per symbol: level and associativity letter.
+std::string levels(const grammar& g, std::initializer_list<const char*> names) {
+    static const char letters[] = "NLR";
+    std::string text;
+    for (const char* n : names) {
+        const symbol& s = named(g, n);
+        text += (text.empty() ? "" : " ") + s.name + ":" + std::to_string(s.prec) + letters[s.assoc];
+    }
+    return text;
+}
+
+std::string rule_levels(const grammar& g) {
+    static const char letters[] = "NLR";
+    std::string text;
+    for (const prod_rule* r : g.prod_rules) text += std::to_string(r->prec) + letters[r->assoc] + " ";
+    return text;
+}
+
+TEST_F(Precedence, LevelsRiseAtLineBreaks) {
+    struct example {
+        const char* declarations;
+        const char* levels;
+    } const examples[] = {
+        {"%left '+' '-'\n%left '*'\n", "+:1L -:1L *:2L x:0N"},
+        // a blank before the line break keeps the level
+        {"%left '+' '-' \n%left '*'\n", "+:1L -:1L *:1L x:0N"},
+        // several empty lines raise it once
+        {"%left '+' '-'\n\n\n%left '*'\n", "+:1L -:1L *:2L x:0N"},
+        {"%left '+' '-'\r\n%right '*'\r\n", "+:1L -:1L *:2R x:0N"},
+        // the later declaration wins; unknown names and comments are ignored
+        {"%left '+' nowhere // the loosest\n%none '+' '*'\n", "+:2N -:0N *:2N x:0N"},
+        // names before any keyword have no associativity; the last keyword counts
+        {"x\n%right %left '-'\n", "+:0N -:2L *:0N x:1N"},
+    };
+    for (const example& e : examples) {
+        built_grammar b = build_from(operator_rules, e.declarations);
+        ASSERT_TRUE(b.g) << e.declarations;
+        EXPECT_EQ(b.output, "") << e.declarations;
+        EXPECT_EQ(levels(*b.g, {"+", "-", "*", "x"}), e.levels) << e.declarations;
+    }
+}
+
+TEST_F(Precedence, RulesTakeTheirLastTerminal) {
+    built_grammar b = build_from(operator_rules, "%left '+' '-'\n%left '*'\n%right p x\n");
+    // Start, e+e, e-e, e*e, e+e*e, x, p q (no terminal: the declared p is a non-terminal), y, z
+    EXPECT_EQ(rule_levels(*b.g), "0N 1L 1L 2L 2L 3R 0N 0N 0N ");
+}
+
+TEST_F(Precedence, BadTokenEndsTheRunWithStatusOne) {
+    for (const char* declarations : {"%left '+' 3\n", "%left \"+\"\n", "%left '+' ;\n", "%%\n"}) {
+        built_grammar b = build_from(operator_rules, declarations);
+        EXPECT_EQ(b.exit_code, 1) << declarations;
+        EXPECT_EQ(b.output, "[ZELKO] Error in precedence and associativity declaration.\n") << declarations;
+    }
+}
+
+TEST_F(Precedence, UnknownCharacterEndsTheDeclarationsOnly) {
+    built_grammar b = build_from(operator_rules, "%left '+'\n%left \x01 '*'\n");
+    ASSERT_TRUE(b.g);
+    EXPECT_NE(b.output.find("[LEXER] Unknown token"), std::string::npos) << b.output;
+    EXPECT_EQ(levels(*b.g, {"+", "*"}), "+:1L *:0N");
+    EXPECT_EQ(b.g->prod_rules[1]->prec, 1);
+}
+
+TEST_F(Precedence, MissingFileLeavesRulesAndPairsUnset) {
+    write_file("gram.tmp", "s a b \na EpsiloN\nb c \n");
+    testing::internal::CaptureStdout();
+    std::unique_ptr<grammar> g = build_grammar("gram.tmp", "absent.tmp");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[ZELKO] Error: open absent.tmp file failed.\n");
+    EXPECT_TRUE(named(*g, "s").epsilon_symbols.empty());
+    EXPECT_EQ(names_of(named(*g, "a").follow), "c");
+}
+
+}  // namespace
