@@ -1,0 +1,42 @@
+# The skeleton texts in skeleton/*.txt are shipped scrambled: zelko-skel encodes
+# each into <name>.gen beside the zelko executable, where a build tree's zelko
+# finds them, and the install puts them into share/zelko.
+
+add_executable(zelko-skel ${CMAKE_SOURCE_DIR}/tools/zelko_skel.cpp)
+target_compile_options(zelko-skel PRIVATE ${ZELKO_WARNINGS})
+target_link_libraries(zelko-skel PRIVATE zelko_frontend)
+
+set(ZELKO_SKELETON_NAMES parser1 parser2 zelkolex)
+set(ZELKO_SKELETON_FILES)
+foreach(name IN LISTS ZELKO_SKELETON_NAMES)
+  set(plain ${CMAKE_SOURCE_DIR}/skeleton/${name}.txt)
+  set(scrambled ${CMAKE_BINARY_DIR}/${name}.gen)
+  add_custom_command(
+    OUTPUT ${scrambled}
+    COMMAND zelko-skel encode ${plain} ${scrambled}
+    DEPENDS zelko-skel ${plain}
+    COMMENT "Scrambling skeleton ${name}.txt"
+    VERBATIM)
+  list(APPEND ZELKO_SKELETON_FILES ${scrambled})
+endforeach()
+
+add_custom_target(zelko_skeletons ALL DEPENDS ${ZELKO_SKELETON_FILES})
+add_dependencies(zelko zelko_skeletons)
+
+install(FILES ${ZELKO_SKELETON_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/zelko)
+
+# Installs into a fresh prefix and checks that zelko is there and that every
+# installed skeleton decodes to its text byte for byte.
+add_test(NAME skeleton_install
+  COMMAND sh -c [=[
+set -e
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+"$0" --install "$1" --prefix "$prefix" >/dev/null
+test -x "$prefix/bin/zelko"
+for name in parser1 parser2 zelkolex; do
+  "$2" decode "$prefix/share/zelko/$name.gen" "$prefix/$name.txt"
+  cmp "$prefix/$name.txt" "$3/$name.txt"
+done
+]=] ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} $<TARGET_FILE:zelko-skel> ${CMAKE_SOURCE_DIR}/skeleton)
+set_tests_properties(skeleton_install PROPERTIES LABELS install)
