@@ -21,6 +21,14 @@ extern lexer_state lexer;
 // or nullptr after reporting an unknown token.
 const char* scan_token();
 
+// Raw access for readers that take bytes past the scanner (semantic actions):
+// reads one byte from the attached input, counting lines and columns as the
+// scanner does; EOF at end of input.
+int lexer_get_byte();
+
+// The byte lexer_get_byte would return next, left unread.
+int lexer_peek_byte();
+
 // Attaches `input` (from its current position); resets nothing else.
 inline void attach_lexer(std::FILE* input) { lexer.lexer_input = input; }
 
