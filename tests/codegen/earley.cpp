@@ -23,9 +23,15 @@ std::vector<std::string> cfg::terminals() const {
 
 namespace {
 
+// A quoted character names the symbol of that character; the three quoted
+// escapes name the symbols that the grammar-file lexer makes of them.
 std::string unquoted(const std::string& word) {
-    if (word.size() == 3 && word.front() == '\'' && word.back() == '\'') return word.substr(1, 1);
-    return word;
+    if (word.size() < 3 || word.front() != '\'' || word.back() != '\'') return word;
+    std::string inner = word.substr(1, word.size() - 2);
+    if (inner == "\\n") return "_NEWLINE_";
+    if (inner == "\\r") return "_CR_";
+    if (inner == "\\t") return "_TAB_";
+    return inner;
 }
 
 }  // namespace

@@ -9,6 +9,10 @@ namespace zelko::test {
 // A grammar file: "declarations\n%%\nprecedence\n%%\nrules\n%%\nsupport code".
 std::string grammar_file(const std::string& precedence, const std::string& rules);
 
+// The rules section of a grammar file: the text between its second and third
+// lines that begin with "%%".
+std::string rules_section(const std::string& file_text);
+
 struct generated_run {
     int status = -1;
     std::string console;  // what the run printed

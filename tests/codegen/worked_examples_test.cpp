@@ -67,12 +67,13 @@ TEST(WorkedExample, TableFileTakesTheEntriesOutOfTheSource) {
                                      "prod_rule_right_size", "sym_value", "prod_rule_left", "symbols",
                                      "input_rem_num", "error_symbols", "error_table_size", "state",
                                      "error_table"}) {
-                for (const char* after : {"\n", " ", "[", ";"}) {
-                    std::string from = std::string(" ") + name + "0" + after;
-                    std::string to = std::string(" ") + name + c.version + after;
-                    for (auto at = expected.find(from); at != std::string::npos; at = expected.find(from, at))
-                        expected.replace(at, from.size(), to);
-                }
+                for (const char* before : {" ", "*"})
+                    for (const char* after : {"\n", " ", "[", ";"}) {
+                        std::string from = before + std::string(name) + "0" + after;
+                        std::string to = before + std::string(name) + c.version + after;
+                        for (auto at = expected.find(from); at != std::string::npos; at = expected.find(from, at))
+                            expected.replace(at, from.size(), to);
+                    }
             }
         }
         EXPECT_EQ(run.lrp_tab, expected) << c.file_name;
