@@ -1,0 +1,41 @@
+#include "driver/skeleton_lookup.h"
+
+#include <filesystem>
+#include <system_error>
+
+#ifndef ZELKO_INSTALLED_DATADIR
+#define ZELKO_INSTALLED_DATADIR "/usr/local/share/zelko"
+#endif
+
+namespace zelko {
+
+std::string executable_dir() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "";
+    return exe.parent_path().string();
+}
+
+// Beside the executable, then its installed data directory relative to bin/
+// (so a tree installed under another prefix still finds its skeletons), then
+// the data directory this build was configured to install into.
+std::vector<std::string> skeleton_dirs() {
+    std::vector<std::string> dirs{""};
+    std::string exe_dir = executable_dir();
+    if (!exe_dir.empty()) {
+        dirs.push_back(exe_dir);
+        dirs.push_back(exe_dir + "/../share/zelko");
+    }
+    dirs.push_back(ZELKO_INSTALLED_DATADIR);
+    return dirs;
+}
+
+file_ptr open_first(const std::string& name, const std::vector<std::string>& dirs) {
+    for (const std::string& dir : dirs) {
+        file_ptr file = open_file(dir.empty() ? name : dir + "/" + name, "r");
+        if (file) return file;
+    }
+    return nullptr;
+}
+
+}  // namespace zelko
