@@ -40,3 +40,32 @@ for name in parser1 parser2 zelkolex; do
 done
 ]=] ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} $<TARGET_FILE:zelko-skel> ${CMAKE_SOURCE_DIR}/skeleton)
 set_tests_properties(skeleton_install PROPERTIES LABELS install)
+
+# The tool's statuses: a usage error, an unreadable input and a damaged file
+# fail with 1 and leave no partial output behind; an intact round trip is exact.
+add_test(NAME zelko_skel_tool
+  COMMAND sh -c [=[
+set -e
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+printf 'line one\r\nline two\nno newline' > plain.txt
+"$0" encode plain.txt s.gen
+"$0" decode s.gen back.txt
+cmp plain.txt back.txt
+test "$(wc -c < s.gen)" -eq $(( $(wc -c < plain.txt) + 1 ))
+status=0; "$0" encode > usage.out || status=$?
+test $status -eq 1
+grep -q '^usage: zelko-skel encode|decode IN OUT$' usage.out
+status=0; "$0" encode missing.txt out.gen > missing.out || status=$?
+test $status -eq 1
+test ! -e out.gen
+test ! -e out.gen.part
+grep -qx '\[ZELKO\] Error: can not open file missing.txt to read.' missing.out
+printf 'X' | dd of=s.gen bs=1 seek=2 conv=notrunc 2>/dev/null
+status=0; "$0" decode s.gen damaged.txt > damaged.out || status=$?
+test $status -eq 1
+grep -q '^Error in checksum => stored: ' damaged.out
+test "$(wc -c < damaged.txt)" -eq "$(wc -c < plain.txt)"
+]=] $<TARGET_FILE:zelko-skel>)
+set_tests_properties(zelko_skel_tool PROPERTIES LABELS install)
