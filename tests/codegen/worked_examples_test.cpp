@@ -2,6 +2,8 @@
 // byte, from a whole run of the program.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "lr_table_driver.h"
 #include "run_grammar.h"
 #include "s_to_a_tables.h"
@@ -252,6 +254,95 @@ TEST(WorkedExample, LineBreakCounters) {
         generated_run run = generate(grammar_file("", c.rules), c.options);
         if (!run_split_the_grammar()) GTEST_SKIP() << run_not_wired;
         EXPECT_EQ(array_body(run.lrp_tab, c.head), c.body) << c.rules << "\n" << run.console;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Symbol names are C string literals that hold the name exactly, and the
+// whole text compiles as C.
+TEST(TableText, SymbolNamesAreWrittenAsCStringLiterals) {
+    scratch_dir dir;
+    generated_run run = generate(grammar_file("", "S : '\"' '\\' '?" "?' '?' ;"));
+    if (!run_split_the_grammar()) GTEST_SKIP() << run_not_wired;
+    EXPECT_EQ(array_body(run.lrp_tab, "char* symbols0[][2] = {\n"),
+              "     {\"S\", \"1\"},\n"
+              "     {\"\\\"\", \"2\"},\n"
+              "     {\"\\\\\", \"3\"},\n"
+              "     {\"?\\?\", \"4\"},\n"
+              "     {\"?\", \"5\"},\n"
+              "     {\"I_REM\", \"6\"},\n");
+    lr_tables tables = read_lr_tables(run.lrp_tab);
+    EXPECT_EQ(run_lr(tables, token_numbers(tables, {"\"", "\\", "??", "?"})), parse_result::accepted);
+    write_file("tables.c", "typedef int PA_STACK_TYPE;\n#define huge\n" + run.lrp_tab);
+    std::string compiler;
+    EXPECT_EQ(run_command("cc -fsyntax-only tables.c 2>&1", &compiler), 0) << compiler;
+}
+
+TEST(TableText, SymValueHasRoomForTheDefaultActionOfAnEmptyAlternative) {
+    scratch_dir dir;
+    generated_run run = generate(grammar_file("", "S : ;"));
+    if (!run_split_the_grammar()) GTEST_SKIP() << run_not_wired;
+    EXPECT_NE(run.lrp_tab.find("PA_STACK_TYPE *sym_value0[2];\n"), std::string::npos) << run.lrp_tab;
+}
+
+// Many rules and few states: reduce codes must stay apart from ACC and
+// TABLE_ERROR (the unreachable rules of U make no states).
+TEST(TableText, ReduceCodesNeverMeetTheAcceptAndErrorCodes) {
+    scratch_dir dir;
+    generated_run run = generate(grammar_file("", "S : a ; U : b | c | d | e | f | g | h | i | j | k | l | m ;"));
+    if (!run_split_the_grammar()) GTEST_SKIP() << run_not_wired;
+    ASSERT_FALSE(run.lrp_tab.empty()) << run.console;
+    lr_tables t = read_lr_tables(run.lrp_tab);
+    const int rules = static_cast<int>(t.left.size());  // rule numbers 1 .. rules
+    EXPECT_GE(rules, static_cast<int>(t.states.size()) + 10);
+    EXPECT_EQ(t.goto_base, static_cast<int>(t.states.size()) + 10);
+    EXPECT_LT(t.acc, -rules);
+    EXPECT_EQ(t.table_error, t.acc - 1);
+    EXPECT_EQ(run_lr(t, token_numbers(t, {"a"})), parse_result::accepted);
+    EXPECT_EQ(run_lr(t, token_numbers(t, {"b"})), parse_result::rejected);
+}
+
+// After a dropped duplicate the later rules are renumbered; the table of case
+// numbers tells the skeleton which action each rule runs.
+TEST(TableText, DroppedDuplicateAddsTheActionCaseOfEveryRule) {
+    struct duplicate_case {
+        const char* rules;
+        const char* block;  // expected right after prod_rule_left0
+    };
+    const duplicate_case cases[] = {
+        {"S : a | b | a | c ;",
+         "#define PROD_RULE_ACTION prod_rule_action0\n"
+         "int prod_rule_action0[] = {\n"
+         "     0,\n"
+         "     1,\n"
+         "     3,\n"
+         "0 };\n"},
+        {"S : a | b | c ;", ""},
+    };
+    for (const auto& c : cases) {
+        scratch_dir dir;
+        generated_run run = generate(grammar_file("", c.rules));
+        if (!run_split_the_grammar()) GTEST_SKIP() << run_not_wired;
+        std::string after_left = "int prod_rule_left0[] = {\n     1,\n     1,\n     1,\n0 };\n";
+        auto at = run.lrp_tab.find(after_left);
+        ASSERT_NE(at, std::string::npos) << run.lrp_tab;
+        at += after_left.size();
+        EXPECT_EQ(run.lrp_tab.substr(at, run.lrp_tab.find("#define SYMBOLS", at) - at), c.block) << c.rules;
+    }
+}
+
+TEST(TableText, TableFilesThatCannotBeCreatedEndTheRun) {
+    for (const char* blocked : {"lrp.tab", "lrp.tmp"}) {
+        scratch_dir dir;
+        std::filesystem::create_directory(blocked);
+        generated_run run = generate(grammar_file("", s_to_a_rules));
+        if (!run_split_the_grammar()) GTEST_SKIP() << run_not_wired;
+        EXPECT_EQ(run.status, 2) << blocked;
+        EXPECT_NE(run.console.find(std::string("[ZELKO] Open file ") + blocked + " error.\n"), std::string::npos)
+            << run.console;
     }
 }
 
