@@ -1,6 +1,81 @@
 #include "driver/zelko.h"
+
+#include <new>
+#include <string>
+
+#include "codegen/back_end.h"
+#include "driver/command_line.h"
+#include "driver/output_assembly.h"
+#include "driver/section_split.h"
+#include "frontend/lexer.h"
+#include "lalr/automaton.h"
 #include "support/run.h"
 
 namespace zelko {
-int run_zelko(int, const char* const*) { return 0; }
+namespace {
+
+// What the memory-exhaustion handler throws: a new-handler may only throw
+// kinds of bad_alloc.
+struct out_of_store_error : std::bad_alloc {
+    const char* what() const noexcept override { return "out of store"; }
+};
+
+void report_out_of_store() {
+    say("[ZELKO] Operator new failed: out of store!\n");
+    if (!settings.keep_temps) remove_temp_files();
+}
+
+void out_of_store() {
+    report_out_of_store();
+    throw out_of_store_error();
+}
+
+// Puts back the caller's memory-exhaustion handler when the run returns.
+class new_handler_restorer {
+public:
+    new_handler_restorer() : previous_(std::get_new_handler()) {}
+    ~new_handler_restorer() { std::set_new_handler(previous_); }
+    new_handler_restorer(const new_handler_restorer&) = delete;
+    new_handler_restorer& operator=(const new_handler_restorer&) = delete;
+
+private:
+    std::new_handler previous_;
+};
+
+void run_sequence(int argc, const char* const* argv) {
+    if (argc < 2) usage_error();
+    std::string grammar_name = argv[1];
+    file_ptr grammar = open_grammar_file(grammar_name);
+    int first_option = first_option_index(argc, argv);
+    std::string out_name = first_option == 3 ? argv[2] : "lrparser.c";
+    apply_options(argc, argv, first_option);
+    check_file_names(grammar.get(), grammar_name, out_name);
+    std::set_new_handler(out_of_store);
+    split_grammar_file(std::move(grammar), out_name);
+    if (state.error_seen) zelko_exit(2);
+    auto automaton = make_automaton("gram.tmp", "prec.tmp");
+    run_back_end(settings.dump_items, *automaton);
+    assemble_output(out_name);
+    if (!settings.keep_temps) remove_temp_files();
+}
+
+}  // namespace
+
+int run_zelko(int argc, const char* const* argv) {
+    reset_run();
+    reset_lexer();
+    new_handler_restorer restorer;
+    try {
+        run_sequence(argc, argv);
+        return 0;
+    } catch (const exit_request& request) {
+        return request.code;
+    } catch (const out_of_store_error&) {
+        return 2;
+    } catch (const std::bad_alloc&) {
+        report_out_of_store();  // an allocation that failed without asking the handler
+        return 2;
+    }
+}
+
 }  // namespace zelko

@@ -1,0 +1,89 @@
+#include "driver/section_split.h"
+
+#include "frontend/lexer.h"
+#include "frontend/rules_reader.h"
+#include "support/run.h"
+#include "support/text_file.h"
+
+namespace zelko {
+namespace {
+
+struct split_files {
+    file_ptr gram, sa, out, prec, suport;
+};
+
+file_ptr create_file(const std::string& name, bool temporary) {
+    file_ptr f = open_file(name, "w+");
+    if (!f) {
+        say("[ZELKO] Open file %s error.\n", name.c_str());
+        zelko_exit(2);
+    }
+    if (temporary) note_temp_created(name);
+    return f;
+}
+
+split_files create_split_files(const std::string& out_name) {
+    split_files f;
+    f.gram = create_file("gram.tmp", true);
+    f.sa = create_file("sa.tmp", true);
+    f.out = create_file(out_name, false);
+    f.prec = create_file("prec.tmp", true);
+    f.suport = create_file("suport.tmp", true);
+    return f;
+}
+
+void write_action_function_head(std::FILE* sa) {
+    std::fprintf(sa, "\n");
+    std::fprintf(sa, "void semantic_action%d (int sa) \n", settings.version);
+    std::fprintf(sa, "   { \n");
+    std::fprintf(sa, "   switch ( sa ) \n");
+    std::fprintf(sa, "      { \n");
+}
+
+void write_action_function_tail(std::FILE* sa) {
+    std::fprintf(sa, "      default:\n");
+    std::fprintf(sa, "         printf ( \"Parsing Error: Unknown semantic action.\\n\" ); \n");
+    std::fprintf(sa, "      };\n");
+    std::fprintf(sa, "   };\n");
+}
+
+// Copies pieces up to one that begins with "%%" (not copied) or end of file;
+// every piece counts as a line.
+void copy_section(std::FILE* grammar, std::FILE* to) {
+    std::string piece;
+    while (read_piece(grammar, piece)) {
+        ++state.line_number;
+        if (piece.starts_with("%%")) return;
+        write_text(to, piece);
+    }
+}
+
+void copy_rest(std::FILE* grammar, std::FILE* to) {
+    std::string piece;
+    while (read_piece(grammar, piece)) write_text(to, piece);
+}
+
+}  // namespace
+
+void split_grammar_file(file_ptr grammar_file, const std::string& out_name) {
+    std::FILE* grammar = grammar_file.get();
+    split_files f = create_split_files(out_name);
+    write_action_function_head(f.sa.get());
+    if (settings.verbose) say("[ZELKO] processing declarations...\n");
+    state.line_number = 1;
+    state.error_seen = false;
+    copy_section(grammar, f.out.get());
+    copy_section(grammar, f.prec.get());
+    state.case_number = 0;
+    attach_lexer(grammar);
+    if (settings.verbose) say("[ZELKO] parsing translation rules...\n");
+    read_rules(f.gram.get(), f.sa.get());
+    write_action_function_tail(f.sa.get());
+    if (settings.verbose) say("[ZELKO] processing supporting functions...\n");
+    copy_rest(grammar, f.suport.get());
+    attach_lexer(nullptr);
+    grammar_file.reset();
+    f = split_files{};  // closes the five files in creation order
+}
+
+}  // namespace zelko
