@@ -25,8 +25,9 @@ add_dependencies(zelko zelko_skeletons)
 
 install(FILES ${ZELKO_SKELETON_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/zelko)
 
-# Installs into a fresh prefix and checks that zelko is there and that every
-# installed skeleton decodes to its text byte for byte.
+# Installs into a fresh prefix and checks that zelko is there, that every
+# installed skeleton decodes to its text byte for byte, and that the installed
+# zelko run from elsewhere finds its skeletons (and a working-directory copy first).
 add_test(NAME skeleton_install
   COMMAND sh -c [=[
 set -e
@@ -38,6 +39,15 @@ for name in parser1 parser2 zelkolex; do
   "$2" decode "$prefix/share/zelko/$name.gen" "$prefix/$name.txt"
   cmp "$prefix/$name.txt" "$3/$name.txt"
 done
+mkdir "$prefix/work"
+cd "$prefix/work"
+printf "%%%%\n%%%%\ne : e '+' t { \$\$ = \$1; } | t ;\nt : x ;\n%%%%\n" > g.zy
+"$prefix/bin/zelko" g.zy >/dev/null
+grep -qxF "$(head -n 1 "$3/parser1.txt")" lrparser.c
+printf '/* from the working directory */\n' > own.txt
+"$2" encode own.txt parser2.gen
+"$prefix/bin/zelko" g.zy >/dev/null
+grep -qx '/\* from the working directory \*/' lrparser.c
 ]=] ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} $<TARGET_FILE:zelko-skel> ${CMAKE_SOURCE_DIR}/skeleton)
 set_tests_properties(skeleton_install PROPERTIES LABELS install)
 
