@@ -78,16 +78,14 @@ private:
         std::fprintf(f_, "      Dot at: %d \n", item.dot);
         // A kernel item owns its list; a closure item shows its group's list.
         std::fputs("      look_aheads: ", f_);
-        if (item.kernel) terminal_list(item.look_aheads);
+        if (item.is_kernel()) terminal_list(item.look_aheads);
         else std::fputs("\n", f_);
         std::fputs("      spontaneous: ", f_);
-        if (item.kernel) std::fputs("\n", f_);
+        if (item.is_kernel()) std::fputs("\n", f_);
         else terminal_list(item.look_aheads);
         std::fputs("      transit: \n", f_);
-        const lr_item& owner = set.items[static_cast<std::size_t>(item.transit_owner)];
-        for (int i = 0; i < owner.transit_count; ++i) {
-            const transit_entry& t = set.transits[static_cast<std::size_t>(owner.transit_first + i)];
-            std::fprintf(f_, "<%s, %d, %d> ", t.sym->name.c_str(), t.target_state, t.target_rule->number);
+        for (const transit_entry& t : transits_of(set, item)) {
+            std::fprintf(f_, "<%s, %d, %d> ", t.sym->name.c_str(), t.target_state, t.target_rule);
             std::fputs(" ", f_);
         }
         std::fputs("\n", f_);

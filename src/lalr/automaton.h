@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "grammar/grammar.h"
@@ -26,7 +27,16 @@ public:
     explicit lookahead_pool(int terminal_count = 0);
     list_id make_list();
     const std::vector<std::uint16_t>& terms(list_id id) const { return lists_[id]; }
-    bool add(list_id id, std::uint16_t term);
+
+    bool add(list_id id, std::uint16_t term) {
+        std::uint64_t& word = bits_[static_cast<std::size_t>(id) * words_ + term / 64];
+        std::uint64_t bit = std::uint64_t{1} << (term % 64);
+        if (word & bit) return false;
+        word |= bit;
+        lists_[id].push_back(term);
+        return true;
+    }
+
     // Appends src[from..] into dst; returns true when anything was added and
     // advances `from` to the end of src.
     bool unite_from(list_id dst, list_id src, std::uint32_t& from);
@@ -41,19 +51,22 @@ private:
 struct lr_item {
     const prod_rule* rule;
     int dot;                  // 1-based position of the symbol after the dot; 0 when complete
-    bool kernel;
     list_id look_aheads;      // own list (kernel) or the closure group of the left side
-    int transit_owner;        // index in the state's items of the kernel item whose transitions it shares
-    int transit_first = 0;    // kernel items: their transitions in item_set::transits
-    int transit_count = 0;
-    list_id closure_group = -1;  // non-terminal after the dot: the group it feeds
-    list_id goto_list = -1;      // symbol after the dot has a transition: the list of the item it leads to
+    int transit_owner;        // ordinal among the state's kernel items of the one whose transitions it shares
+    list_id goto_list = -1;   // symbol after the dot has a transition: the list of the item it leads to
+
+    // Closure items have the dot before their first symbol; the start item is a kernel item.
+    bool is_kernel() const { return dot != 1 || rule->number == 0; }
+    const symbol* next_symbol() const {
+        return dot > 0 && dot <= static_cast<int>(rule->rhs.size()) ? rule->rhs[static_cast<std::size_t>(dot) - 1]
+                                                                     : nullptr;
+    }
 };
 
 struct transit_entry {
     const symbol* sym;
     int target_state;
-    const prod_rule* target_rule;
+    int target_rule;  // rule number of the item it leads to
 };
 
 struct closure_group {
@@ -65,8 +78,16 @@ struct item_set {
     int number = 0;
     std::vector<lr_item> items;             // by rule number; kernel items before the closure item of their rule
     std::vector<transit_entry> transits;    // grouped by owner kernel item, in recording order
+    std::vector<int> transit_begin;         // per kernel ordinal: its first transit; one more at the end
     std::vector<closure_group> groups;      // every non-terminal that stands after a dot
 };
+
+// The transitions that `item` shares with its kernel item, in recording order.
+inline std::span<const transit_entry> transits_of(const item_set& set, const lr_item& item) {
+    auto first = static_cast<std::size_t>(set.transit_begin[static_cast<std::size_t>(item.transit_owner)]);
+    auto last = static_cast<std::size_t>(set.transit_begin[static_cast<std::size_t>(item.transit_owner) + 1]);
+    return std::span<const transit_entry>(set.transits).subspan(first, last - first);
+}
 
 struct lr_automaton {
     std::unique_ptr<grammar> g;

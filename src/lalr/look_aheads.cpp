@@ -61,13 +61,14 @@ private:
 struct edge_progress {
     std::uint32_t closure_done = 0;
     std::uint32_t goto_done = 0;
-    bool generated_done = false;
 };
 
 class look_ahead_passes {
 public:
-    explicit look_ahead_passes(lr_automaton& a) : a_(a), parts_(*a.g, a.g->epsilon_name) {
+    explicit look_ahead_passes(lr_automaton& a)
+        : a_(a), parts_(*a.g, a.g->epsilon_name), group_of_(a.g->symbols.size(), -1) {
         progress_.resize(a.collection.size());
+        generated_done_.resize(a.collection.size(), false);
         for (std::size_t s = 0; s < a.collection.size(); ++s) progress_[s].resize(a.collection[s]->items.size());
     }
 
@@ -86,15 +87,21 @@ private:
     lr_automaton& a_;
     generated_parts parts_;
     std::vector<std::vector<edge_progress>> progress_;
+    std::vector<bool> generated_done_;  // per state: the FIRST parts were united in its first round
+    std::vector<list_id> group_of_;     // per symbol: its closure group in the state being passed
 
     bool pass_over_state(std::size_t s) {
         item_set& set = *a_.collection[s];
         std::vector<edge_progress>& done = progress_[s];
+        for (const closure_group& g : set.groups) group_of_[g.nonterminal->number] = g.list;
         bool changed = false;
         bool round_changed = true;
         while (round_changed) {
             round_changed = false;
-            for (std::size_t i = 0; i < set.items.size(); ++i) round_changed |= close_item(set.items[i], done[i]);
+            bool first_round = !generated_done_[s];
+            generated_done_[s] = true;
+            for (std::size_t i = 0; i < set.items.size(); ++i)
+                round_changed |= close_item(set.items[i], done[i], first_round);
             changed |= round_changed;
         }
         for (std::size_t i = 0; i < set.items.size(); ++i) {
@@ -104,15 +111,13 @@ private:
         return changed;
     }
 
-    bool close_item(const lr_item& p, edge_progress& done) {
-        if (p.closure_group < 0) return false;
+    bool close_item(const lr_item& p, edge_progress& done, bool first_round) {
+        const symbol* b = p.next_symbol();
+        if (!b || b->kind != non_terminal) return false;
+        list_id group = group_of_[b->number];
         const generated_part& part = parts_.at(*p.rule, p.dot);
-        bool added = false;
-        if (!done.generated_done) {
-            done.generated_done = true;
-            added = a_.look_aheads.unite(p.closure_group, part.terms);
-        }
-        if (part.nullable) added |= a_.look_aheads.unite_from(p.closure_group, p.look_aheads, done.closure_done);
+        bool added = first_round && a_.look_aheads.unite(group, part.terms);
+        if (part.nullable) added |= a_.look_aheads.unite_from(group, p.look_aheads, done.closure_done);
         return added;
     }
 };

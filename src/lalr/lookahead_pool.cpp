@@ -10,19 +10,23 @@ list_id lookahead_pool::make_list() {
     return static_cast<list_id>(lists_.size() - 1);
 }
 
-bool lookahead_pool::add(list_id id, std::uint16_t term) {
-    std::uint64_t& word = bits_[static_cast<std::size_t>(id) * words_ + term / 64];
-    std::uint64_t bit = std::uint64_t{1} << (term % 64);
-    if (word & bit) return false;
-    word |= bit;
-    lists_[id].push_back(term);
-    return true;
-}
-
 bool lookahead_pool::unite_from(list_id dst, list_id src, std::uint32_t& from) {
     std::uint32_t end = static_cast<std::uint32_t>(lists_[src].size());
+    if (from == end) return false;
+    // Appending to dst never moves src's elements: when both are one list,
+    // every element is present already and nothing is appended.
+    const std::uint16_t* source = lists_[src].data();
+    std::vector<std::uint16_t>& target = lists_[dst];
+    std::uint64_t* bits = &bits_[static_cast<std::size_t>(dst) * words_];
     bool added = false;
-    for (std::uint32_t i = from; i < end; ++i) added |= add(dst, lists_[src][i]);
+    for (std::uint32_t i = from; i < end; ++i) {
+        std::uint16_t t = source[i];
+        std::uint64_t bit = std::uint64_t{1} << (t % 64);
+        if (bits[t / 64] & bit) continue;
+        bits[t / 64] |= bit;
+        target.push_back(t);
+        added = true;
+    }
     from = end;
     return added;
 }
