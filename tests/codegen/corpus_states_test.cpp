@@ -49,7 +49,6 @@ TEST_P(CorpusStates, StateCountIsPinned) {
     std::vector<std::string> args{path, "-k"};
     std::string console;
     run_zelko_captured(args, &console);
-    if (!run_split_the_grammar()) GTEST_SKIP() << run_not_wired;
     ASSERT_TRUE(file_exists("lrp.tab")) << console;
     lr_tables tables = read_lr_tables(read_file("lrp.tab"));
     EXPECT_EQ(tables.states.size(), c.states);

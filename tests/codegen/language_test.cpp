@@ -136,7 +136,6 @@ TEST_P(GeneratedLanguage, AcceptsExactlyTheSentences) {
     scratch_dir dir;
     const language_case& c = GetParam();
     generated_run run = generate(grammar_file("", c.rules), {"-d"});
-    if (!run_split_the_grammar()) GTEST_SKIP() << run_not_wired;
     ASSERT_FALSE(run.lrp_tab.empty()) << "no lrp.tab; the run printed:\n" << run.console;
     // The grammars here are conflict-free: no decision may shape the language.
     EXPECT_EQ(read_file("zelko.out").find("conflit"), std::string::npos) << read_file("zelko.out");

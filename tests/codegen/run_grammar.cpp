@@ -35,6 +35,4 @@ generated_run generate(const std::string& file_text, const std::vector<std::stri
     return run;
 }
 
-bool run_split_the_grammar() { return file_exists("gram.tmp"); }
-
 }  // namespace zelko::test

@@ -23,9 +23,4 @@ struct generated_run {
 // "lrp.tab" stays) and `options`. Call inside a scratch_dir.
 generated_run generate(const std::string& file_text, const std::vector<std::string>& options = {});
 
-// True once the program splits its input ("gram.tmp" kept by "-k"); until the
-// run sequence is wired, the tests of whole runs skip instead of failing.
-bool run_split_the_grammar();
-inline constexpr const char* run_not_wired = "the run sequence does not split the grammar file yet";
-
 }  // namespace zelko::test

@@ -36,7 +36,6 @@ const std::string s_to_a_in_source_table =
 TEST(WorkedExample, SToAGivesTheWholeTableText) {
     scratch_dir dir;
     generated_run run = generate(grammar_file("", s_to_a_rules));
-    if (!run_split_the_grammar()) GTEST_SKIP() << run_not_wired;
     EXPECT_EQ(run.lrp_tab, s_to_a_lrp_tab) << run.console;
     // "lrp.tmp", kept by -k, is the tail that was appended.
     std::string tail = read_file("lrp.tmp");
@@ -54,7 +53,6 @@ TEST(WorkedExample, TableFileTakesTheEntriesOutOfTheSource) {
     for (const auto& c : cases) {
         scratch_dir dir;
         generated_run run = generate(grammar_file("", s_to_a_rules), c.options);
-        if (!run_split_the_grammar()) GTEST_SKIP() << run_not_wired;
         EXPECT_EQ(read_file(c.file_name), "1 14\n2 2\n3 -13\n3 -1\n") << c.file_name;
         std::string expected = replaced(s_to_a_lrp_tab, s_to_a_in_source_table,
                                         "#define GEN_PARSING_TABLE 1\n"
@@ -153,7 +151,6 @@ const char* const s_to_a_dump =
 TEST(WorkedExample, DumpOfSToA) {
     scratch_dir dir;
     generated_run run = generate(grammar_file("", s_to_a_rules), {"-d"});
-    if (!run_split_the_grammar()) GTEST_SKIP() << run_not_wired;
     EXPECT_EQ(read_file("zelko.out"), s_to_a_dump) << run.console;
     EXPECT_EQ(run.lrp_tab, s_to_a_lrp_tab);
 }
@@ -195,7 +192,6 @@ TEST(WorkedExample, PrecedenceDecidesTheOperatorConflicts) {
     for (const auto& c : cases) {
         scratch_dir dir;
         generated_run run = generate(grammar_file(c.precedence, "E : E '+' E | E '*' E | id ;"), {"-d"});
-        if (!run_split_the_grammar()) GTEST_SKIP() << run_not_wired;
         std::string dump = read_file("zelko.out");
         EXPECT_EQ(dump.substr(0, dump.find("______")), std::string(c.conflict_lines) + "\n\n") << c.precedence;
         ASSERT_FALSE(run.lrp_tab.empty()) << run.console;
@@ -216,7 +212,6 @@ TEST(WorkedExample, PrecedenceDecidesTheOperatorConflicts) {
 TEST(WorkedExample, WithoutDumpNoConflictIsReportedAnywhere) {
     scratch_dir dir;
     generated_run run = generate(grammar_file("%left '+'", "E : E '+' E | id ;"));
-    if (!run_split_the_grammar()) GTEST_SKIP() << run_not_wired;
     EXPECT_FALSE(file_exists("zelko.out"));
     EXPECT_EQ(run.console.find("conflit"), std::string::npos) << run.console;
 }
@@ -252,7 +247,6 @@ TEST(WorkedExample, LineBreakCounters) {
     for (const auto& c : cases) {
         scratch_dir dir;
         generated_run run = generate(grammar_file("", c.rules), c.options);
-        if (!run_split_the_grammar()) GTEST_SKIP() << run_not_wired;
         EXPECT_EQ(array_body(run.lrp_tab, c.head), c.body) << c.rules << "\n" << run.console;
     }
 }
@@ -266,7 +260,6 @@ namespace {
 TEST(TableText, SymbolNamesAreWrittenAsCStringLiterals) {
     scratch_dir dir;
     generated_run run = generate(grammar_file("", "S : '\"' '\\' '?" "?' '?' ;"));
-    if (!run_split_the_grammar()) GTEST_SKIP() << run_not_wired;
     EXPECT_EQ(array_body(run.lrp_tab, "char* symbols0[][2] = {\n"),
               "     {\"S\", \"1\"},\n"
               "     {\"\\\"\", \"2\"},\n"
@@ -284,7 +277,6 @@ TEST(TableText, SymbolNamesAreWrittenAsCStringLiterals) {
 TEST(TableText, SymValueHasRoomForTheDefaultActionOfAnEmptyAlternative) {
     scratch_dir dir;
     generated_run run = generate(grammar_file("", "S : ;"));
-    if (!run_split_the_grammar()) GTEST_SKIP() << run_not_wired;
     EXPECT_NE(run.lrp_tab.find("PA_STACK_TYPE *sym_value0[2];\n"), std::string::npos) << run.lrp_tab;
 }
 
@@ -293,7 +285,6 @@ TEST(TableText, SymValueHasRoomForTheDefaultActionOfAnEmptyAlternative) {
 TEST(TableText, ReduceCodesNeverMeetTheAcceptAndErrorCodes) {
     scratch_dir dir;
     generated_run run = generate(grammar_file("", "S : a ; U : b | c | d | e | f | g | h | i | j | k | l | m ;"));
-    if (!run_split_the_grammar()) GTEST_SKIP() << run_not_wired;
     ASSERT_FALSE(run.lrp_tab.empty()) << run.console;
     lr_tables t = read_lr_tables(run.lrp_tab);
     const int rules = static_cast<int>(t.left.size());  // rule numbers 1 .. rules
@@ -325,7 +316,6 @@ TEST(TableText, DroppedDuplicateAddsTheActionCaseOfEveryRule) {
     for (const auto& c : cases) {
         scratch_dir dir;
         generated_run run = generate(grammar_file("", c.rules));
-        if (!run_split_the_grammar()) GTEST_SKIP() << run_not_wired;
         std::string after_left = "int prod_rule_left0[] = {\n     1,\n     1,\n     1,\n0 };\n";
         auto at = run.lrp_tab.find(after_left);
         ASSERT_NE(at, std::string::npos) << run.lrp_tab;
@@ -339,7 +329,6 @@ TEST(TableText, TableFilesThatCannotBeCreatedEndTheRun) {
         scratch_dir dir;
         std::filesystem::create_directory(blocked);
         generated_run run = generate(grammar_file("", s_to_a_rules));
-        if (!run_split_the_grammar()) GTEST_SKIP() << run_not_wired;
         EXPECT_EQ(run.status, 2) << blocked;
         EXPECT_NE(run.console.find(std::string("[ZELKO] Open file ") + blocked + " error.\n"), std::string::npos)
             << run.console;
