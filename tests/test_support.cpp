@@ -59,6 +59,12 @@ int run_command(const std::string& command, std::string* output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void copy_skeletons() {
+    for (const char* name : {"parser1.gen", "parser2.gen", "zelkolex.gen"})
+        std::filesystem::copy_file(std::string(ZELKO_BINARY_DIR) + "/" + name, name,
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
 std::string corpus_grammar(const std::string& name) {
     std::string path = std::string(ZELKO_CORPUS) + "/" + name;
     return file_exists(path) ? path : std::string();

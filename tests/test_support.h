@@ -32,6 +32,10 @@ int run_zelko_captured(const std::vector<std::string>& args, std::string* output
 // Runs a shell command; returns its exit status, and its standard output in `output`.
 int run_command(const std::string& command, std::string* output = nullptr);
 
+// Copies the built skeleton files (parser1.gen, parser2.gen, zelkolex.gen) into
+// the working directory, so an in-process run finds them there.
+void copy_skeletons();
+
 // Path of a grammar of the shared corpus, or "" when it is absent.
 std::string corpus_grammar(const std::string& name);
 

@@ -1,6 +1,7 @@
 #include "codegen/tables.h"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 #include "support/run.h"
@@ -178,9 +179,24 @@ private:
         }
     }
 
+    // Formats "{%d, %d}, " or "%d %d\n" by hand: the table is most of the output.
+    static void put_pair(std::FILE* f, const char* open, int x, const char* middle, int y, const char* close) {
+        char buf[64];
+        char* p = buf;
+        auto append = [&](const char* text) {
+            while (*text) *p++ = *text++;
+        };
+        append(open);
+        p = std::to_chars(p, buf + sizeof buf, x).ptr;
+        append(middle);
+        p = std::to_chars(p, buf + sizeof buf, y).ptr;
+        append(close);
+        std::fwrite(buf, 1, static_cast<std::size_t>(p - buf), f);
+    }
+
     void write_entry(const symbol& sym, int action) {
-        if (table_file_) std::fprintf(table_file_.get(), "%d %d\n", sym.number, action);
-        else std::fprintf(tab_.get(), "{%d, %d}, ", sym.number, action);
+        if (table_file_) put_pair(table_file_.get(), "", sym.number, " ", action, "\n");
+        else put_pair(tab_.get(), "{", sym.number, ", ", action, "}, ");
         break_table_line(6, tab_.get());
         ++a_.entry_count;
     }
@@ -302,8 +318,7 @@ private:
         tab_.reset();
         file_ptr out = create("lrp.tab", "a");
         std::rewind(tmp_.get());
-        std::string piece;
-        while (read_piece(tmp_.get(), piece)) write_text(out.get(), piece);
+        copy_stream(tmp_.get(), out.get());
         tmp_.reset();
     }
 };

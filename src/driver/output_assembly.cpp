@@ -39,8 +39,7 @@ void write_main(std::FILE* out) {
 void copy_file(std::FILE* out, const std::string& file_name) {
     file_ptr in = open_file(file_name, "r");
     if (!in) cannot_read(file_name);
-    std::string piece;
-    while (read_piece(in.get(), piece)) write_text(out, piece);
+    copy_stream(in.get(), out);
 }
 
 // Stops at the end of the text; a damaged file has been appended whole and

@@ -20,9 +20,15 @@ using kernel_key = std::vector<std::uint64_t>;
 
 struct kernel_hash {
     std::size_t operator()(const kernel_key& k) const {
-        std::uint64_t h = 1469598103934665603ull;
-        for (std::uint64_t v : k) h = (h ^ v) * 1099511628211ull;
+        std::uint64_t h = k.size();
+        for (std::uint64_t v : k) h = mix(h ^ mix(v));
         return static_cast<std::size_t>(h);
+    }
+    // Spreads every bit of the pair (rule, dot) over the whole word.
+    static std::uint64_t mix(std::uint64_t x) {
+        x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+        x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+        return x ^ (x >> 31);
     }
 };
 

@@ -5,18 +5,24 @@ namespace zelko {
 bool read_piece(std::FILE* in, std::string& piece, int limit) {
     piece.clear();
     int c;
-    while (static_cast<int>(piece.size()) < limit && (c = std::getc(in)) != EOF) {
+    while (static_cast<int>(piece.size()) < limit && (c = getc_unlocked(in)) != EOF) {
         piece.push_back(static_cast<char>(c));
         if (c == '\n') break;
     }
     return !piece.empty();
 }
 
+void copy_stream(std::FILE* in, std::FILE* out) {
+    char block[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(block, 1, sizeof block, in)) > 0) std::fwrite(block, 1, n, out);
+}
+
 bool read_whole_line(std::FILE* in, std::string& line) {
     line.clear();
     int c;
     bool any = false;
-    while ((c = std::getc(in)) != EOF) {
+    while ((c = getc_unlocked(in)) != EOF) {
         any = true;
         if (c == '\n') break;
         line.push_back(static_cast<char>(c));

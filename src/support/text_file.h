@@ -26,6 +26,10 @@ bool read_piece(std::FILE* in, std::string& piece, int limit = piece_limit);
 // Reads a whole line of any length, without its line feed; false at end of file.
 bool read_whole_line(std::FILE* in, std::string& line);
 
+// Appends the rest of `in` to `out` unchanged. Copying piece by piece writes
+// the same bytes; blocks are simply faster for the large table text.
+void copy_stream(std::FILE* in, std::FILE* out);
+
 // Writes `text` unchanged.
 inline void write_text(std::FILE* out, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), out);
