@@ -116,6 +116,11 @@ TEST(LexerAutomaton, OverlappingDefinitionsAreRefused) {
     EXPECT_THROW(build_lexer_tables({"[a-"}), std::logic_error);
 }
 
+struct scan_case {
+    const char* input;
+    const char* tokens;
+};
+
 // A scanner over an in-memory input.
 class Scanner : public testing::Test {
 protected:
@@ -143,13 +148,16 @@ protected:
         return out + "runaway";
     }
 
+    template <std::size_t n>
+    void expect_scans(const scan_case (&cases)[n]) {
+        for (const scan_case& c : cases) {
+            attach(c.input);
+            EXPECT_EQ(scan_all(), c.tokens) << "input: " << c.input;
+        }
+    }
+
     std::string held_;
     file_ptr input_;
-};
-
-struct scan_case {
-    const char* input;
-    const char* tokens;
 };
 
 TEST_F(Scanner, TokensAndTheirTexts) {
@@ -167,10 +175,7 @@ TEST_F(Scanner, TokensAndTheirTexts) {
         {"\"a \\\" b\" \"\\\\\"", "STRING:\"a \\\" b\"\nWS: \nSTRING:\"\\\\\"\n"},
         {" \t\r\n x", "WS: \t\r\n \nID:x\n"},
     };
-    for (const scan_case& c : cases) {
-        attach(c.input);
-        EXPECT_EQ(scan_all(), c.tokens) << "input: " << c.input;
-    }
+    expect_scans(cases);
 }
 
 // The scanner never backs up: the lexeme is all that was read before the
@@ -184,10 +189,7 @@ TEST_F(Scanner, NoBackup) {
         {"'a+'", "SYMBOL:'a\nSYMBOL:+\nSYMBOL:'\n"},
         {"'\\x' ", "SYMBOL:'\\\nID:x\nSYMBOL:'\nWS: \n"},
     };
-    for (const scan_case& c : cases) {
-        attach(c.input);
-        EXPECT_EQ(scan_all(), c.tokens) << "input: " << c.input;
-    }
+    expect_scans(cases);
 }
 
 TEST_F(Scanner, EndOfInputInsideAToken) {
@@ -200,10 +202,7 @@ TEST_F(Scanner, EndOfInputInsideAToken) {
         {"'\\", "SYMBOL:'\\\n"},
         {"", ""},
     };
-    for (const scan_case& c : cases) {
-        attach(c.input);
-        EXPECT_EQ(scan_all(), c.tokens) << "input: " << c.input;
-    }
+    expect_scans(cases);
 }
 
 TEST_F(Scanner, UnknownTokenIsReportedWithLineAndZeroBasedColumn) {
