@@ -1,10 +1,14 @@
 #include "lalr/automaton.h"
 
+#include "support/run.h"
+
 namespace zelko {
 
 std::unique_ptr<lr_automaton> make_automaton(const char* gram_file_name, const char* prec_file_name) {
     auto a = std::make_unique<lr_automaton>();
     a->g = build_grammar(gram_file_name, prec_file_name);
+    // The rule lines could not be read (already reported): there is nothing to build on.
+    if (a->g->prod_rules.empty()) zelko_exit(2);
     a->look_aheads = lookahead_pool(a->g->terminal_count);
     a->terminals.resize(static_cast<std::size_t>(a->g->terminal_count));
     for (const symbol* s : a->g->symbols)
