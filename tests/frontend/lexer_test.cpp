@@ -95,7 +95,7 @@ TEST(LexerAutomaton, TransitionsAreSortedAndUniquePerState) {
 // prefixes that open each kind of token: the automaton must accept exactly
 // what the reference matcher matches.
 TEST(LexerAutomaton, AcceptsExactlyTheDefinedTokens) {
-    const std::string alphabet = std::string("%$/'\"\\-+.Ee019aZ_lefrightnoqx \t\n\r{};:|*#\x01\x7f\x80\xc3\xa9", 47) + '\0';
+    const std::string alphabet = std::string("%$/'\"\\-+.Ee019aZ_lefrightnoqx \t\n\r{};:|*#\x01\x7f\x80\xc3\xa9") + '\0';
     const char* const openings[] = {"", "%", "$", "//", "'", "'\\", "\"", "-", "1", "1.", "a", " ", "%l", "%r", "%n"};
     std::mt19937 random(20240611);
     int accepted = 0;
