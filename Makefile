@@ -32,7 +32,7 @@ asan-test: $(ASAN_BUILD)/build.ninja
 fuzz: $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target zelko_fuzz
 	mkdir -p $(FUZZ_BUILD)/fuzz-work
-	cd $(FUZZ_BUILD)/fuzz-work && ../zelko_fuzz -runs=20000 -max_len=4096 -seed=1 $(CURDIR)/tests/fuzz/corpus
+	cd $(FUZZ_BUILD)/fuzz-work && rm -rf corpus && mkdir corpus && ../zelko_fuzz -runs=20000 -max_len=4096 -seed=1 $$PWD/corpus $(CURDIR)/tests/fuzz/corpus
 
 check: test asan-test
 	@if [ -f tests/fuzz/CMakeLists.txt ]; then $(MAKE) fuzz; fi

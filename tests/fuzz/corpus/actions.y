@@ -1,0 +1,5 @@
+%%
+%%
+list : list item | ;
+item : ID | '(' list ')' { /* } */ s = "{"; c = '}'; } ;
+%%
