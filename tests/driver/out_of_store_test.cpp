@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 #include "test_support.h"
@@ -34,6 +35,17 @@ TEST(OutOfStore, ReportsAndRemovesTheTemporaryFiles) {
 
     EXPECT_EQ(run_short_of_memory("-k", &out), 2);
     for (const char* t : {"gram.tmp", "sa.tmp", "prec.tmp", "suport.tmp"}) EXPECT_TRUE(file_exists(t)) << t;
+}
+
+void callers_handler() { throw std::bad_alloc(); }
+
+TEST(OutOfStore, TheCallersHandlerIsBackAfterTheRun) {
+    scratch_dir dir;
+    write_file("g.y", "%%\n%%\na b ;\n");
+    std::new_handler before = std::set_new_handler(callers_handler);
+    EXPECT_EQ(run_zelko_captured({"g.y"}), 2);
+    EXPECT_EQ(std::get_new_handler(), &callers_handler);
+    std::set_new_handler(before);
 }
 
 }  // namespace
