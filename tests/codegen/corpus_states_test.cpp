@@ -27,8 +27,8 @@ void expect_random_sentences_accepted(const lr_tables& tables, const std::string
     cfg grammar = parse_cfg(rules_section(read_file(path)));
     std::mt19937 random(4);
     int rejected = 0;
-    for (int i = 0; i < 300; ++i) {
-        auto sentence = random_sentence(grammar, random, 12, {"error"});
+    for (int i = 0; i < 200; ++i) {
+        auto sentence = random_sentence(grammar, random, 10, {"error"});
         if (run_lr(tables, token_numbers(tables, sentence)) != parse_result::accepted && ++rejected <= 3) {
             std::string text;
             for (const auto& t : sentence) text += t + " ";

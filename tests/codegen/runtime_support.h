@@ -1,0 +1,43 @@
+// Generating, compiling and running real parsers in the tests of the runtime.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zelko::test {
+
+// The C compilers of this machine among gcc and clang.
+const std::vector<std::string>& c_compilers();
+
+// A compiler and a language standard to build generated parsers with.
+struct c_build {
+    std::string compiler;
+    std::string standard;  // "c99", "c11"
+};
+
+// Every compiler present, as C99 and as C11.
+std::vector<c_build> c_builds();
+
+// Runs zelko in the working directory (skeletons copied there) on the grammar
+// file `grammar` with `args` after it; returns the exit status.
+int generate_parser(const std::string& grammar, const std::vector<std::string>& args,
+                    std::string* console = nullptr);
+
+// Compiles `sources` to `program` with -Wall -Wextra -Werror (plus `flags`);
+// returns the diagnostics, empty when the build succeeded without a warning.
+std::string compile_parser(const c_build& build, const std::string& sources,
+                           const std::string& program, const std::string& flags = "");
+
+struct program_run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` with `input` on standard input (at most 60 s).
+program_run run_program(const std::string& program, const std::string& input);
+
+// Path of a file of examples/.
+std::string example_file(const std::string& name);
+
+}  // namespace zelko::test
