@@ -14,7 +14,7 @@ cd "$work"
 
 echo "\$ zelko calc.zy calc.c"
 "$build/zelko" "$here/calc/calc.zy" calc.c
-echo "\$ $cc -O2 calc.c -o calc"
+echo "\$ $cc -O2 -Wall -Wextra calc.c -o calc"
 "$cc" -O2 -Wall -Wextra calc.c -o calc
 echo "\$ ./calc < sample.txt"
 sed 's/^/  | /' "$here/calc/sample.txt"

@@ -1,6 +1,7 @@
 // Generating, compiling and running real parsers in the tests of the runtime.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct c_build {
     std::string compiler;
     std::string standard;  // "c99", "c11"
 };
+
+inline void PrintTo(const c_build& build, std::ostream* out) {
+    *out << build.compiler << " -std=" << build.standard;
+}
 
 // Every compiler present, as C99 and as C11.
 std::vector<c_build> c_builds();
