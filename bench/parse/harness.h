@@ -55,9 +55,9 @@ static void put_number(void)
    {
    char number[32];
    if (next_random (4) == 0)
-      snprintf (number, sizeof number, "%u.%u", next_random (1000), next_random (100));
+      snprintf (number, sizeof number, "%u.%u", 1 + next_random (999), next_random (100));
    else
-      snprintf (number, sizeof number, "%u", next_random (10000));
+      snprintf (number, sizeof number, "%u", 1 + next_random (9999));
    put_text (number);
    }
 
@@ -277,7 +277,7 @@ static double seconds_now(void)
    }
 
 /* Usage: program calc|json tokens|text [megabytes]. Prints the number of
-   tokens (the end marker not counted), the best time of five parses in
+   tokens (the end marker not counted), the best time of nine parses in
    seconds and the checksum. */
 static int bench_main(int argc, char **argv, int (*parse)(void))
    {
@@ -290,13 +290,15 @@ static int bench_main(int argc, char **argv, int (*parse)(void))
       return 3;
       }
    json_mode = strcmp (argv[1], "json") == 0;
+   for (run = 0; run < 26; run++)
+      variables[run] = 1;
    lexing_text = strcmp (argv[2], "text") == 0;
    if (json_mode)
       make_json_text (megabytes << 20);
    else
       make_calc_text (megabytes << 20);
    scan_all ();
-   for (run = 0; run < 5; run++)
+   for (run = 0; run < 9; run++)
       {
       double start, elapsed;
       text_at = token_at = 0;
