@@ -1,5 +1,6 @@
 // The collection of LR(0) states, found by kernel, with their closures and transitions.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -45,13 +46,38 @@ const symbol* symbol_after_dot(const prod_rule& r, int dot) {
 // A dot moved beyond the right side means a complete item.
 int advanced_dot(const prod_rule& r, int dot) { return dot + 1 > rhs_length(r) ? 0 : dot + 1; }
 
+// Rules still to be visited in the current closure pass, taken smallest first.
+class pass_queue {
+public:
+    explicit pass_queue(std::size_t rules) : bits_(rules / 64 + 1, 0) {}
+
+    void start() { word_ = 0; }
+    void push(int rule) {
+        std::size_t word = static_cast<std::size_t>(rule) / 64;
+        bits_[word] |= std::uint64_t{1} << (rule % 64);
+        word_ = std::min(word_, word);
+    }
+
+    // The smallest queued rule, or -1 when none is left.
+    int peek() {
+        while (word_ < bits_.size() && bits_[word_] == 0) ++word_;
+        if (word_ == bits_.size()) return -1;
+        return static_cast<int>(word_ * 64 + static_cast<std::size_t>(std::countr_zero(bits_[word_])));
+    }
+    void pop(int rule) { bits_[static_cast<std::size_t>(rule) / 64] &= ~(std::uint64_t{1} << (rule % 64)); }
+
+private:
+    std::vector<std::uint64_t> bits_;
+    std::size_t word_ = 0;
+};
+
 class collection_builder {
 public:
     explicit collection_builder(lr_automaton& a)
         : a_(a), g_(*a.g), closure_present_(g_.prod_rules.size(), -1),
           closure_creator_(g_.prod_rules.size(), 0), expanded_(g_.symbols.size(), -1),
           group_of_(g_.symbols.size(), -1), group_state_(g_.symbols.size(), -1),
-          pending_(g_.symbols.size()) {}
+          pending_(g_.symbols.size()), ahead_(g_.prod_rules.size()) {}
 
     int build() {
         if (settings.verbose) say("[ZELKO] Constructing the collection of sets of LR(1) items...\n");
@@ -86,7 +112,8 @@ private:
     std::vector<std::vector<int>> pending_;  // per symbol: items of the current state with it after the dot
 
     // Scratch buffers reused from state to state.
-    std::vector<int> closure_rules_, ahead_, symbols_here_, order_;
+    pass_queue ahead_;
+    std::vector<int> closure_rules_, symbols_here_, order_;
     std::vector<kernel_item> goto_kernel_;
     kernel_key key_;
     struct recorded {
@@ -125,12 +152,11 @@ private:
         bool inserted = true;
         while (inserted) {
             inserted = false;
-            ahead_ = closure_rules_;
-            std::make_heap(ahead_.begin(), ahead_.end(), std::greater<int>());
+            ahead_.start();
+            for (int r : closure_rules_) ahead_.push(r);
             std::size_t k = 0;
-            while (k < kernel.size() || !ahead_.empty()) {
-                bool take_kernel =
-                    k < kernel.size() && (ahead_.empty() || kernel[k].rule->number <= ahead_.front());
+            for (int next = ahead_.peek(); k < kernel.size() || next >= 0; next = ahead_.peek()) {
+                bool take_kernel = k < kernel.size() && (next < 0 || kernel[k].rule->number <= next);
                 const prod_rule* rule;
                 int dot, owner;
                 if (take_kernel) {
@@ -138,9 +164,8 @@ private:
                     dot = kernel[k].dot;
                     owner = static_cast<int>(k++);
                 } else {
-                    std::pop_heap(ahead_.begin(), ahead_.end(), std::greater<int>());
-                    rule = g_.prod_rules[ahead_.back()];
-                    ahead_.pop_back();
+                    ahead_.pop(next);
+                    rule = g_.prod_rules[next];
                     dot = 1;
                     owner = closure_creator_[rule->number];
                 }
@@ -165,10 +190,7 @@ private:
             closure_rules_.push_back(r->number);
             inserted = true;
             bool behind = r->number > rule.number || (r->number == rule.number && from_kernel);
-            if (behind) {
-                ahead_.push_back(r->number);
-                std::push_heap(ahead_.begin(), ahead_.end(), std::greater<int>());
-            }
+            if (behind) ahead_.push(r->number);
         }
         return inserted;
     }
@@ -235,22 +257,17 @@ private:
     }
 
     // The state reached from the items `sources`: found by its kernel, or new.
+    // The sources stand in set order, which is by rule number: their advanced
+    // items are already in the order a new state's kernel keeps.
     int goto_state(const item_set& set, const std::vector<int>& sources) {
-        order_.resize(sources.size());
-        for (std::size_t j = 0; j < order_.size(); ++j) order_[j] = static_cast<int>(j);
-        // By rule number; equal rules keep the order of their source items.
-        std::sort(order_.begin(), order_.end(), [&](int l, int r) {
-            int ln = set.items[sources[l]].rule->number, rn = set.items[sources[r]].rule->number;
-            return ln != rn ? ln < rn : l < r;
-        });
         goto_kernel_.clear();
         key_.clear();
-        for (int j : order_) {
-            const lr_item& p = set.items[sources[j]];
+        for (int i : sources) {
+            const lr_item& p = set.items[i];
             goto_kernel_.push_back({p.rule, advanced_dot(*p.rule, p.dot)});
             key_.push_back(pair_key(*p.rule, goto_kernel_.back().dot));
         }
-        std::sort(key_.begin(), key_.end());
+        if (!std::is_sorted(key_.begin(), key_.end())) std::sort(key_.begin(), key_.end());
         auto found = state_of_kernel_.find(key_);
         if (found != state_of_kernel_.end()) return found->second;
         int number = add_state(goto_kernel_);
@@ -268,7 +285,9 @@ private:
             const lr_item& p = set.items[sources[j]];
             return pair_key(*p.rule, advanced_dot(*p.rule, p.dot));
         };
-        std::sort(order_.begin(), order_.end(), [&](int l, int r) { return key_of_source(l) < key_of_source(r); });
+        if (!std::is_sorted(order_.begin(), order_.end(),
+                            [&](int l, int r) { return key_of_source(l) < key_of_source(r); }))
+            std::sort(order_.begin(), order_.end(), [&](int l, int r) { return key_of_source(l) < key_of_source(r); });
         const std::vector<int>& target_by_key = kernel_by_key_[target];
         for (std::size_t j = 0; j < order_.size(); ++j)
             set.items[sources[order_[j]]].goto_list = kernel_list(target, target_by_key[j]);
