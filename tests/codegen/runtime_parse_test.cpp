@@ -262,6 +262,7 @@ TEST(runtime_table_file, is_read_at_start_and_checked) {
     ASSERT_FALSE(HasFatalFailure());
     const std::string intact = read_file("lalr0.tbl");
     const int n = table_size();
+    const std::string shift_x = table_lines(1, 2);
     expect_cases({{"x + x", "", "", 0}, {"x +", "", "line 1: syntax error at end of input; expected: x\n", 1}});
     struct damage {
         std::string text;  // the table file, or "-" for none
@@ -278,6 +279,9 @@ TEST(runtime_table_file, is_read_at_start_and_checked) {
         {intact + "1 1\n", name + " has more than " + std::to_string(n) + " entries\n"},
         {"1 999\n" + table_lines(1, n), "parser tables are inconsistent: entry 0 of state 0\n"},
         {"0 -1\n" + table_lines(1, n), "parser tables are inconsistent: entry 0 of state 0\n"},
+        // state 0 shifts x; reducing "e : e '+' x" there would pop below the stack
+        {table_lines(0, 1) + shift_x.substr(0, shift_x.find(' ')) + " -1\n" + table_lines(2, n),
+         "parser tables are inconsistent: reduction\n"},
     };
     for (const damage& d : damages) {
         SCOPED_TRACE(d.text);
