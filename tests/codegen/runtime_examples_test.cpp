@@ -51,7 +51,7 @@ std::vector<example> examples() {
               "line 1: syntax error at unknown token; expected: _NEWLINE_ '+' '-' '*' '/'\n", 1},
              // no newline to resume at: the parse gives up
              {"1 + 1", "",
-              "line 1: syntax error at end of input; expected: _NEWLINE_ '+' '-' '*' '/' ')'\n", 1},
+              "line 1: syntax error at end of input; expected: _NEWLINE_ '+' '-' '*' '/'\n", 1},
          }},
         {"json/json.zy",
          {"-n"},
@@ -79,9 +79,8 @@ std::vector<example> examples() {
              {"ID + ID * ( NUM - ID ) ; NUM\n", "ID ID NUM ID - * +\nNUM\n", "", 0},
              {"ID\t*\r\nNUM", "ID NUM *\n", "", 0},
              {"ID +\n+ ID", "ID", "line 2: syntax error at '+'; expected: ID NUM '('\n", 1},
-             {"ID foo", "ID",
-              "line 1: syntax error at unknown token 'foo'; expected: ';' '+' '-' '*' '/' ')' end "
-              "of input\n",
+             // the reductions the look-ahead cannot change come first, as in yacc
+             {"ID foo", "ID\n", "line 1: syntax error at unknown token 'foo'; expected: ';' end of input\n",
               1},
              // a non-terminal's name is no token
              {"expr", "", "line 1: syntax error at unknown token 'expr'; expected: ID NUM '('\n", 1},

@@ -160,7 +160,8 @@ TEST(runtime_values, come_from_the_lexer_and_the_actions) {
                          {"ab", "5 0 6\n", "", 0},
                          {"acb", "5 7 6\n", "", 0},
                          {"db", "6\n", "", 0},
-                         {"ax", "", "syntax error at unknown token; expected: b c\n", 1},
+                         // the empty "opt" is reduced before the error shows
+                         {"ax", "", "syntax error at unknown token; expected: b\n", 1},
                      });
 }
 
