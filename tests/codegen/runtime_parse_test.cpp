@@ -24,15 +24,15 @@ struct parse_case {
 
 c_build first_build() { return c_builds().front(); }
 
-// Generates the parser of `grammar` and compiles it (plus `flags`).
+// Generates the parser of `grammar` and compiles it with `with` (plus `flags`).
 void build(const std::string& grammar, const std::vector<std::string>& options = {},
-           const std::string& flags = "") {
+           const std::string& flags = "", const c_build& with = first_build()) {
     write_file("g.zy", grammar);
     std::vector<std::string> args{"parser.c"};
     args.insert(args.end(), options.begin(), options.end());
     std::string console;
     ASSERT_EQ(generate_parser("g.zy", args, &console), 0) << console;
-    ASSERT_EQ(compile_parser(first_build(), "parser.c", "parser", flags), "");
+    ASSERT_EQ(compile_parser(with, "parser.c", "parser", flags), "");
 }
 
 void expect_cases(const std::vector<parse_case>& cases) {
@@ -45,11 +45,15 @@ void expect_cases(const std::vector<parse_case>& cases) {
     }
 }
 
+// With every compiler present, as C99 and as C11.
 void build_and_expect(const std::string& grammar, const std::vector<parse_case>& cases) {
-    scratch_dir dir;
-    build(grammar);
-    if (::testing::Test::HasFatalFailure()) return;
-    expect_cases(cases);
+    for (const c_build& with : c_builds()) {
+        SCOPED_TRACE(with.compiler + " " + with.standard);
+        scratch_dir dir;
+        build(grammar, {}, "", with);
+        if (::testing::Test::HasFatalFailure()) return;
+        expect_cases(cases);
+    }
 }
 
 const std::string sanitizers = "-g -fsanitize=address,undefined -fno-sanitize-recover=all";
