@@ -1,0 +1,76 @@
+// The compiled parser of a corpus grammar against the test's own LR driver
+// on the same tables: random sentences, and sentences with one token
+// dropped, doubled or swapped, are accepted (status 0) by the one exactly
+// when the other accepts them. This checks the runtime's packed tables,
+// default reductions and goto defaults on real grammars.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "earley.h"
+#include "lr_table_driver.h"
+#include "run_grammar.h"
+#include "runtime_support.h"
+#include "sentence_generator.h"
+#include "test_support.h"
+
+namespace zelko::test {
+namespace {
+
+std::vector<std::string> mutated(std::vector<std::string> tokens, std::mt19937& random) {
+    if (tokens.empty()) return tokens;
+    std::size_t at = random() % tokens.size();
+    switch (random() % 3) {
+        case 0: tokens.erase(tokens.begin() + static_cast<long>(at)); break;
+        case 1: tokens.insert(tokens.begin() + static_cast<long>(at), tokens[at]); break;
+        default:
+            if (at + 1 < tokens.size()) std::swap(tokens[at], tokens[at + 1]);
+    }
+    return tokens;
+}
+
+std::string joined(const std::vector<std::string>& tokens) {
+    std::string text;
+    for (const std::string& token : tokens) text += token + "\n";
+    return text;
+}
+
+class runtime_agreement : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(runtime_agreement, parser_accepts_what_the_tables_accept) {
+    const std::string grammar = corpus_grammar(GetParam() + ".zy");
+    if (grammar.empty()) GTEST_SKIP() << "corpus grammar absent";
+    scratch_dir dir;
+    std::string console;
+    ASSERT_EQ(generate_parser(grammar, {"parser.c", "-k"}, &console), 0) << console;
+    ASSERT_EQ(compile_parser(c_builds().front(), "parser.c", "parser", "-O0"), "");
+    const lr_tables tables = read_lr_tables(read_file("lrp.tab"));
+    const cfg rules = parse_cfg(rules_section(read_file(grammar)));
+    std::mt19937 random(20261222);
+    int accepted = 0, rejected = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> tokens = random_sentence(rules, random, 6, {"error"});
+        if (round % 2 == 1) tokens = mutated(tokens, random);
+        const bool expected = run_lr(tables, token_numbers(tables, tokens)) == parse_result::accepted;
+        SCOPED_TRACE(joined(tokens));
+        program_run run = run_program("parser", joined(tokens));
+        EXPECT_EQ(run.status, expected ? 0 : 1) << run.err;
+        (expected ? accepted : rejected)++;
+    }
+    EXPECT_GT(accepted, 50);
+    EXPECT_GT(rejected, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(grammars, runtime_agreement,
+                         ::testing::Values("calc", "json", "awk", "pcc-c", "go", "sqlite2", "php"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace zelko::test
