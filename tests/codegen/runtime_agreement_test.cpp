@@ -39,14 +39,18 @@ std::string joined(const std::vector<std::string>& tokens) {
 
 class runtime_agreement : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(runtime_agreement, parser_accepts_what_the_tables_accept) {
-    const std::string grammar = corpus_grammar(GetParam() + ".zy");
-    if (grammar.empty()) GTEST_SKIP() << "corpus grammar absent";
+// Generates and compiles the parser of `grammar` (with `options`) and runs
+// the sentences through it and through the LR driver.
+void expect_agreement(const std::string& grammar, const std::vector<std::string>& options) {
     scratch_dir dir;
     std::string console;
-    ASSERT_EQ(generate_parser(grammar, {"parser.c", "-k"}, &console), 0) << console;
+    std::vector<std::string> args{"parser.c", "-k"};
+    args.insert(args.end(), options.begin(), options.end());
+    ASSERT_EQ(generate_parser(grammar, args, &console), 0) << console;
     ASSERT_EQ(compile_parser(c_builds().front(), "parser.c", "parser", "-O0"), "");
-    const lr_tables tables = read_lr_tables(read_file("lrp.tab"));
+    const std::string table_file = file_exists("lalr0.tbl") ? read_file("lalr0.tbl") : "";
+    const lr_tables tables =
+        read_lr_tables(read_file("lrp.tab"), table_file.empty() ? nullptr : &table_file);
     const cfg rules = parse_cfg(rules_section(read_file(grammar)));
     std::mt19937 random(20261222);
     int accepted = 0, rejected = 0;
@@ -61,6 +65,19 @@ TEST_P(runtime_agreement, parser_accepts_what_the_tables_accept) {
     }
     EXPECT_GT(accepted, 50);
     EXPECT_GT(rejected, 10);
+}
+
+TEST_P(runtime_agreement, parser_accepts_what_the_tables_accept) {
+    const std::string grammar = corpus_grammar(GetParam() + ".zy");
+    if (grammar.empty()) GTEST_SKIP() << "corpus grammar absent";
+    expect_agreement(grammar, {});
+}
+
+// The same with the table read from its file at start-up.
+TEST(runtime_agreement_table_file, parser_accepts_what_the_tables_accept) {
+    const std::string grammar = corpus_grammar("awk.zy");
+    if (grammar.empty()) GTEST_SKIP() << "corpus grammar absent";
+    expect_agreement(grammar, {"-h"});
 }
 
 INSTANTIATE_TEST_SUITE_P(grammars, runtime_agreement,
