@@ -368,5 +368,19 @@ TEST(runtime_memory, examples_run_clean_under_the_sanitizers) {
     EXPECT_EQ(deep.status, 0);
 }
 
+// A stack that cannot grow any more stops the parse with status 2.
+TEST(runtime_memory, exhaustion_ends_the_parse_with_status_2) {
+    scratch_dir dir;
+    std::string console;
+    ASSERT_EQ(generate_parser(example_file("json/json.zy"), {"json.c", "-n"}, &console), 0) << console;
+    ASSERT_EQ(compile_parser(first_build(), "json.c", "json"), "");
+    write_file("input.txt", std::string(3000000, '[') + std::string(3000000, ']'));
+    std::string out;
+    int status = run_command("sh -c 'ulimit -v 60000; ./json < input.txt 2> err.txt'", &out);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(read_file("err.txt"), "parser: out of memory\n");
+}
+
 }  // namespace
 }  // namespace zelko::test
