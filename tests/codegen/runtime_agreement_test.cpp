@@ -83,10 +83,7 @@ TEST(runtime_agreement_table_file, parser_accepts_what_the_tables_accept) {
 INSTANTIATE_TEST_SUITE_P(grammars, runtime_agreement,
                          ::testing::Values("calc", "json", "awk", "pcc-c", "go", "sqlite2", "php"),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (c == '-') c = '_';
-                             return name;
+                             return grammar_test_name(info.param);
                          });
 
 }  // namespace

@@ -35,10 +35,7 @@ INSTANTIATE_TEST_SUITE_P(grammars, runtime_corpus,
                          ::testing::Values("calc", "json", "awk", "bash", "pcc-c", "go", "php",
                                            "ruby", "sqlite2", "mysql", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (c == '-') c = '_';
-                             return name;
+                             return grammar_test_name(info.param);
                          });
 
 }  // namespace

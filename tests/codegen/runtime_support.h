@@ -7,6 +7,13 @@
 
 namespace zelko::test {
 
+// A test name for a corpus grammar's name ("pcc-c" becomes "pcc_c").
+inline std::string grammar_test_name(std::string name) {
+    for (char& c : name)
+        if (c == '-') c = '_';
+    return name;
+}
+
 // The C compilers of this machine among gcc and clang.
 const std::vector<std::string>& c_compilers();
 
