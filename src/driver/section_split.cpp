@@ -58,11 +58,6 @@ void copy_section(std::FILE* grammar, std::FILE* to) {
     }
 }
 
-void copy_rest(std::FILE* grammar, std::FILE* to) {
-    std::string piece;
-    while (read_piece(grammar, piece)) write_text(to, piece);
-}
-
 }  // namespace
 
 void split_grammar_file(file_ptr grammar_file, const std::string& out_name) {
@@ -80,7 +75,7 @@ void split_grammar_file(file_ptr grammar_file, const std::string& out_name) {
     read_rules(f.gram.get(), f.sa.get());
     write_action_function_tail(f.sa.get());
     if (settings.verbose) say("[ZELKO] processing supporting functions...\n");
-    copy_rest(grammar, f.suport.get());
+    copy_stream(grammar, f.suport.get());  // lines are neither counted nor tested here
     attach_lexer(nullptr);
     grammar_file.reset();
     f = split_files{};  // closes the five files in creation order
