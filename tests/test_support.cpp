@@ -66,8 +66,11 @@ void copy_skeletons() {
 }
 
 std::string corpus_grammar(const std::string& name) {
-    std::string path = std::string(ZELKO_CORPUS) + "/" + name;
-    return file_exists(path) ? path : std::string();
+    for (const std::string& dir : {std::string(ZELKO_TEST_DATA) + "/corpus", std::string(ZELKO_CORPUS)}) {
+        std::string path = dir + "/" + name;
+        if (file_exists(path)) return path;
+    }
+    return std::string();
 }
 
 }  // namespace zelko::test

@@ -36,7 +36,8 @@ int run_command(const std::string& command, std::string* output = nullptr);
 // the working directory, so an in-process run finds them there.
 void copy_skeletons();
 
-// Path of a grammar of the shared corpus, or "" when it is absent.
+// Path of a corpus grammar: the copy in the test data, else the one in the
+// shared corpus folder, or "" when neither has it.
 std::string corpus_grammar(const std::string& name);
 
 }  // namespace zelko::test
