@@ -1,10 +1,14 @@
 # Quick start: `make demo` builds zelko and runs it on the example calculator;
-# `make check` builds and runs every test (plain and sanitizer builds).
+# `make check` builds and runs every test (plain and sanitizer builds);
+# `make install PREFIX=$HOME/.local` installs under a prefix of your choice
+# (default: the one configured, /usr/local), DESTDIR=/stage stages the tree.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 GENERATOR  ?= Ninja
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX     ?=
+DESTDIR    ?=
 
 .PHONY: all zelko demo check test asan-test fuzz bench install clean
 
@@ -44,7 +48,7 @@ bench: zelko
 	@sh bench/run.sh $(BUILD)
 
 install: zelko
-	cmake --install $(BUILD)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "support/run.h"
 
@@ -40,6 +42,60 @@ const option_row option_table[] = {
 };
 constexpr int listed_options = 7;
 
+// What --help lists: every option with its text, from doc/options.txt.
+struct option_doc {
+    const char* option;
+    const char* text;
+};
+const option_doc option_docs[] = {
+#include "driver/option_docs.inc"
+};
+
+#ifndef ZELKO_VERSION
+#define ZELKO_VERSION "0.0.0"
+#endif
+
+// Prints `text` in lines of at most 79 columns, each but the first indented
+// by `indent`; a word longer than a line stands on its own.
+void say_wrapped(const std::string& text, std::size_t indent) {
+    constexpr std::size_t width = 79;
+    std::size_t column = indent;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(start, end - start);
+        if (column > indent && column + 1 + word.size() > width) {
+            say("\n%*s", static_cast<int>(indent), "");
+            column = indent;
+        } else if (column > indent) {
+            say(" ");
+            ++column;
+        }
+        say("%s", word.c_str());
+        column += word.size();
+        start = end + 1;
+    }
+    say("\n");
+}
+
+void print_help() {
+    say("Usage: zelko in-file [out-file] [options]\n");
+    say("       zelko --help | --version\n\n");
+    say_wrapped("Writes an LALR(1) parser in C for the grammar in in-file, to out-file or lrparser.c. Options "
+                "follow the file names and are recognised by their first two characters.", 0);
+    say("\nOptions:\n");
+    std::size_t column = 0;
+    for (const option_doc& row : option_docs) column = std::max(column, std::strlen(row.option));
+    for (const option_doc& row : option_docs) {
+        say("  %-*s  ", static_cast<int>(column), row.option);
+        say_wrapped(row.text, column + 4);
+    }
+    say("\n");
+    say_wrapped("Exit status: 0 success; 1 a usage error, an unreadable file or a bad precedence declaration; 2 an "
+                "unreadable grammar file, syntax errors in the rules, or memory exhaustion.", 0);
+}
+
 void apply_option(const char* argument) {
     for (const option_row& row : option_table)
         if (std::strncmp(argument, row.name, 2) == 0) {
@@ -65,6 +121,24 @@ bool names_temporary_file(const std::string& name) {
 }
 
 }  // namespace
+
+bool answer_help_or_version(int argc, const char* const* argv) {
+    if (argc < 2) return false;
+    std::string_view first = argv[1];
+    if (first == "--help")
+        print_help();
+    else if (first == "--version")
+        say("zelko %s\n", ZELKO_VERSION);
+    else
+        return false;
+    return true;
+}
+
+std::vector<std::string> handled_option_names() {
+    std::vector<std::string> names;
+    for (const option_row& row : option_table) names.push_back(row.name);
+    return names;
+}
 
 void usage_error() {
     say("What?!  Please use \"ZELKO in-file [out-file] [options]\".\n");

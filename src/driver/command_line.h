@@ -3,10 +3,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/text_file.h"
 
 namespace zelko {
+
+// When argv[1] is exactly "--help" or "--version", prints the option list or
+// "zelko X.Y.Z" and answers true: the run then ends with status 0.
+bool answer_help_or_version(int argc, const char* const* argv);
+
+// The name of every option the command line handles ("-n", "-s", ...).
+std::vector<std::string> handled_option_names();
 
 // Prints the usage text and ends the run with status 1.
 [[noreturn]] void usage_error();

@@ -43,6 +43,7 @@ private:
 };
 
 void run_sequence(int argc, const char* const* argv) {
+    if (answer_help_or_version(argc, argv)) return;
     if (argc < 2) usage_error();
     std::string grammar_name = argv[1];
     file_ptr grammar = open_grammar_file(grammar_name);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -156,11 +157,61 @@ TEST_F(CommandLine, SplitFileThatCannotBeCreated) {
     for (const auto& t : temporaries) EXPECT_FALSE(file_exists(t)) << t;
 }
 
+std::vector<std::string> directory_listing() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename());
+    return names;
+}
+
+// --help and --version answer only as the exact first argument, with status 0
+// and no file touched; anywhere else the command line reads as it always did.
+TEST_F(CommandLine, HelpAndVersionOnlyAsTheExactFirstArgument) {
+    const std::string version = "zelko " ZELKO_VERSION "\n";
+    const std::string help_start = "Usage: zelko in-file [out-file] [options]\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string printed_start;
+    } table[] = {
+        {{"--version"}, 0, version},
+        {{"--version", "in.y", "-x"}, 0, version},
+        {{"--help"}, 0, help_start},
+        {{"--help", "--version"}, 0, help_start},
+        {{"in.y", "--help"}, 1, "[ZELKO] Error: Unknown switch --help\n"},
+        {{"in.y", "out.c", "--version"}, 1, "[ZELKO] Error: Unknown switch --version\n"},
+        {{"--helpx"}, 2, "[ZELKO] Open file --helpx error.\n"},
+        {{"-version"}, 2, "[ZELKO] Open file -version error.\n"},
+        {{"--HELP"}, 2, "[ZELKO] Open file --HELP error.\n"},
+    };
+    for (const auto& c : table) {
+        std::string out;
+        EXPECT_EQ(run_zelko_captured(c.args, &out), c.status) << c.args[0];
+        EXPECT_EQ(out.substr(0, c.printed_start.size()), c.printed_start) << c.args[0];
+        if (c.printed_start == version) {
+            EXPECT_EQ(out, version);
+        }
+        EXPECT_EQ(directory_listing(), std::vector<std::string>{"in.y"}) << c.args[0];
+    }
+    EXPECT_TRUE(std::regex_match(version, std::regex("zelko [0-9]+\\.[0-9]+\\.[0-9]+\n")));
+}
+
+// A grammar file that really is named --help is reached through a path.
+TEST_F(CommandLine, GrammarFileNamedLikeAnOption) {
+    write_file("--help", "%%\n%%\ns : 'x' ;\n");
+    copy_skeletons();
+    EXPECT_EQ(run_zelko_captured({"./--help", "-n"}), 0);
+    EXPECT_NE(read_file("lrparser.c").find("semantic_action0"), std::string::npos);
+}
+
 TEST(CommandLineBinary, MainReturnsTheRunStatus) {
     scratch_dir dir;
     std::string out;
     EXPECT_EQ(run_command(std::string(ZELKO_BINARY_DIR) + "/zelko", &out), 1);
     EXPECT_EQ(out, usage_text);
+    EXPECT_EQ(run_command(std::string(ZELKO_BINARY_DIR) + "/zelko --version", &out), 0);
+    EXPECT_EQ(out, "zelko " ZELKO_VERSION "\n");
+    EXPECT_EQ(run_command(std::string(ZELKO_BINARY_DIR) + "/zelko --help", &out), 0);
+    EXPECT_EQ(out.substr(0, 6), "Usage:");
 }
 
 }  // namespace
