@@ -55,7 +55,13 @@ static void put_number(void)
    {
    char number[32];
    if (next_random (4) == 0)
-      snprintf (number, sizeof number, "%u.%u", 1 + next_random (999), next_random (100));
+      {
+      /* One call per statement: the order of a call's arguments is
+         unspecified, and gcc and clang must see the same input. */
+      unsigned whole = 1 + next_random (999);
+      unsigned fraction = next_random (100);
+      snprintf (number, sizeof number, "%u.%u", whole, fraction);
+      }
    else
       snprintf (number, sizeof number, "%u", 1 + next_random (9999));
    put_text (number);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 #include <vector>
 
 #include "support/run.h"
@@ -183,8 +184,8 @@ private:
     static void put_pair(std::FILE* f, const char* open, int x, const char* middle, int y, const char* close) {
         char buf[64];
         char* p = buf;
-        auto append = [&](const char* text) {
-            while (*text) *p++ = *text++;
+        auto append = [&](std::string_view text) {
+            p = std::copy(text.begin(), text.end(), p);
         };
         append(open);
         p = std::to_chars(p, buf + sizeof buf, x).ptr;

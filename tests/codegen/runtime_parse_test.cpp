@@ -230,7 +230,7 @@ TEST(runtime_rules, renumbered_rules_run_their_own_actions) {
 // reduce code.
 TEST(runtime_rules, more_rules_than_states_plus_ten) {
     std::string rules = "s : x ;\n";
-    for (int i = 1; i <= 20; ++i) rules += "u" + std::to_string(i) + " : ;\n";
+    for (int i = 1; i <= 20; ++i) rules.append("u").append(std::to_string(i)).append(" : ;\n");
     build_and_expect("%%\n%%\n" + rules + "%%\n",
                      {
                          {"x", "", "", 0},
@@ -366,6 +366,34 @@ TEST(runtime_memory, examples_run_clean_under_the_sanitizers) {
     EXPECT_EQ(deep.out, "valid, depth 1000000\n");
     EXPECT_EQ(deep.err, "");
     EXPECT_EQ(deep.status, 0);
+}
+
+// gcc's redundancy passes grow faster than linearly on an action function
+// of thousands of alike cases; they are off for that function alone: the
+// region opens before the tables and closes right after the function, with
+// only preprocessor lines between its end and the close.
+TEST(runtime_compile_cost, only_the_action_function_skips_gccs_redundancy_passes) {
+    scratch_dir dir;
+    build("%%\n%%\ns : a | b { *$$ = 2; } ;\n%%\n");
+    if (HasFatalFailure()) return;
+    const std::string c = read_file("parser.c");
+    const std::size_t open = c.find("#pragma GCC push_options");
+    const std::size_t tables = c.find("int prod_rule_right_size0");
+    const std::size_t action = c.find("void semantic_action0 (int sa)");
+    const std::size_t action_end = c.find("\n   };\n", action);
+    const std::size_t close = c.find("#pragma GCC pop_options");
+    ASSERT_NE(open, std::string::npos);
+    ASSERT_NE(close, std::string::npos);
+    ASSERT_NE(action_end, std::string::npos);
+    EXPECT_LT(open, tables);
+    EXPECT_LT(tables, action);
+    EXPECT_LT(action_end, close);
+    std::size_t line = action_end + 7;
+    while (line < close) {
+        EXPECT_EQ(c[line], '#') << c.substr(line, c.find('\n', line) - line);
+        line = c.find('\n', line) + 1;
+    }
+    EXPECT_EQ(c.find("#pragma GCC push_options", open + 1), std::string::npos);
 }
 
 // A stack that cannot grow any more stops the parse with status 2.

@@ -32,8 +32,10 @@ std::string names(const lr_automaton& a, list_id id) {
 // The items of state `s` as "rule.dot" in set order.
 std::string items_of(const lr_automaton& a, int s) {
     std::string out;
-    for (const lr_item& i : a.collection[s]->items)
-        out += (out.empty() ? "" : " ") + std::to_string(i.rule->number) + "." + std::to_string(i.dot);
+    for (const lr_item& i : a.collection[s]->items) {
+        if (!out.empty()) out += ' ';
+        out.append(std::to_string(i.rule->number)).append(".").append(std::to_string(i.dot));
+    }
     return out;
 }
 
