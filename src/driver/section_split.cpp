@@ -60,7 +60,7 @@ void copy_section(std::FILE* grammar, std::FILE* to) {
 
 }  // namespace
 
-void split_grammar_file(file_ptr grammar_file, const std::string& out_name) {
+rule_annotations split_grammar_file(file_ptr grammar_file, const std::string& out_name) {
     std::FILE* grammar = grammar_file.get();
     split_files f = create_split_files(out_name);
     write_action_function_head(f.sa.get());
@@ -72,13 +72,14 @@ void split_grammar_file(file_ptr grammar_file, const std::string& out_name) {
     state.case_number = 0;
     attach_lexer(grammar);
     if (settings.verbose) say("[ZELKO] parsing translation rules...\n");
-    read_rules(f.gram.get(), f.sa.get());
+    rule_annotations annotations = read_rules(f.gram.get(), f.sa.get());
     write_action_function_tail(f.sa.get());
     if (settings.verbose) say("[ZELKO] processing supporting functions...\n");
     copy_stream(grammar, f.suport.get());  // lines are neither counted nor tested here
     attach_lexer(nullptr);
     grammar_file.reset();
     f = split_files{};  // closes the five files in creation order
+    return annotations;
 }
 
 }  // namespace zelko

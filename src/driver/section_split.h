@@ -6,13 +6,15 @@
 
 #include <string>
 
+#include "frontend/rules_reader.h"
 #include "support/text_file.h"
 
 namespace zelko {
 
 // Splits `grammar` (open, at its start; the split owns it). Creates the five files; ends the run
 // with status 2 when one cannot be created. Closes `grammar` and the files
-// before it returns, grammar file first.
-void split_grammar_file(file_ptr grammar, const std::string& out_name);
+// before it returns, grammar file first. Answers what the rules say beyond
+// the rule lines ("%prec").
+rule_annotations split_grammar_file(file_ptr grammar, const std::string& out_name);
 
 }  // namespace zelko

@@ -52,9 +52,9 @@ void run_sequence(int argc, const char* const* argv) {
     apply_options(argc, argv, first_option);
     check_file_names(grammar.get(), grammar_name, out_name);
     std::set_new_handler(out_of_store);
-    split_grammar_file(std::move(grammar), out_name);
+    rule_annotations annotations = split_grammar_file(std::move(grammar), out_name);
     if (state.error_seen) zelko_exit(2);
-    auto automaton = make_automaton("gram.tmp", "prec.tmp");
+    auto automaton = make_automaton("gram.tmp", "prec.tmp", annotations);
     run_back_end(settings.dump_items, *automaton);
     assemble_output(out_name);
     if (!settings.keep_temps) remove_temp_files();

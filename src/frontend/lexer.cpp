@@ -10,7 +10,8 @@ lexer_state lexer;
 namespace {
 
 // The token text of kind `token` read as `lexeme` (which may run past the
-// token's own text, since the scanner never backs up).
+// token's own text, since the scanner never backs up). The kinds after the
+// fifteen keep their lexeme, so "%expect-r" is not taken for "%expect".
 std::string text_of(int token, const std::string& lexeme) {
     switch (token) {
     case 2: return "%left";

@@ -1,5 +1,5 @@
-// The table-driven lexer of the grammar language: fifteen token kinds, one
-// character at a time, no backing up.
+// The table-driven lexer of the grammar language: the token kinds of
+// lexer_tables.h, one character at a time, no backing up.
 #pragma once
 
 #include <cstdio>

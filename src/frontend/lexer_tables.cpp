@@ -9,7 +9,7 @@
 
 namespace zelko {
 
-const token_definition token_definitions[15] = {
+const token_definition token_definitions[token_kind_count] = {
     {1, "WS", R"([\t\n\r ]+)"},
     {2, "ASCLEFT", R"(%left)"},
     {3, "ASCRIGHT", R"(%right)"},
@@ -26,6 +26,15 @@ const token_definition token_definitions[15] = {
     {13, "ACONTROL", R"('\\[nrt]')"},
     {14, "SYMBOLS", R"('[\x21-\x2F\x3A-\x40\x5B-\x60\x7B-\x7E]+')"},
     {15, "CHARS", R"('[0-9A-Za-z]+')"},
+    // The kinds of the yacc extensions. Each lexeme used to begin with a
+    // "SYMBOL" ("%" or "/") that no valid grammar has outside its actions, and
+    // actions are read byte by byte, so no valid text is read differently.
+    {16, "PREC", R"(%prec)"},
+    {17, "ASCNONASSOC", R"(%nonassoc)"},
+    {18, "EXPECT", R"(%expect)"},
+    {19, "EXPECTRR", R"(%expect-rr)"},
+    // A C comment, across lines; an unterminated one is not a token.
+    {20, "CCOMMENT", R"(/\*([^*]|\*+[^*/])*\*+/)"},
 };
 
 namespace {

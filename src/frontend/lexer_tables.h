@@ -1,4 +1,4 @@
-// The lexer's automaton: fifteen token definitions (regular expressions over
+// The lexer's automaton: the token definitions (regular expressions over
 // bytes) and the tables derived from them once, at first use.
 #pragma once
 
@@ -14,9 +14,10 @@ struct token_definition {
     const char* pattern;  // regular expression over bytes
 };
 
-// The fifteen token kinds, by number 1..15 (index 0 is token 1).
-extern const token_definition token_definitions[15];
-constexpr int token_kind_count = 15;
+// The token kinds, by number 1..token_kind_count (index 0 is token 1): the
+// fifteen of the grammar language, then those of the yacc extensions.
+constexpr int token_kind_count = 20;
+extern const token_definition token_definitions[token_kind_count];
 
 // One state: accepted token number (0 for none) and its transitions
 // lexer_transitions[first .. first + count), sorted by character.
@@ -36,7 +37,7 @@ struct lexer_tables {
     std::vector<lexer_transition> lexer_transitions;
 };
 
-// The minimal deterministic automaton of the fifteen definitions; every state
+// The minimal deterministic automaton of the definitions; every state
 // can still reach an accepting one, so a transition exists exactly while the
 // bytes read are the beginning of some token.
 const lexer_tables& lexer_automaton();

@@ -1,8 +1,11 @@
 #include "frontend/rules_reader.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "frontend/lexer.h"
 #include "support/run.h"
@@ -27,35 +30,63 @@ int count_newlines(const std::string& text) {
     return n;
 }
 
-void syntax_error(const char* kind, const std::string& value, const std::string& expectation) {
-    say("[ZELKO] Error in line %d for token '%s' and its value '%s'\n", state.line_number, kind ? kind : "(null)",
-        value.c_str());
-    say("        => %s\n", expectation.c_str());
-    state.error_seen = true;
-    if (settings.exit_on_error) zelko_exit(2);
-}
+// An action as read: text with the value references left open, since "$i"
+// reads another place when the action turns out to stand mid-rule.
+struct action_text {
+    struct piece {
+        std::string text;
+        int value = -1;  // >= 0: the reference "$value" ("$$" is 0), placed after `text`
+    };
+    std::vector<piece> pieces = std::vector<piece>(1);
+    bool closed = false;  // read up to its "}" (false: the input ended inside it)
+
+    void put(int c) { pieces.back().text.push_back(static_cast<char>(c)); }
+    void put(const char* text) { pieces.back().text += text; }
+    void refer(int number) {
+        pieces.back().value = number;
+        pieces.emplace_back();
+    }
+};
+
+// One alternative as read, written out whole once its end is known.
+struct alternative {
+    std::vector<std::string> symbols;          // gram.tmp names, "$@k" included
+    std::vector<action_text> mid_actions;      // one per "$@k" of `symbols`, in order
+    std::vector<int> mid_positions;            // how many symbols stand before each
+    std::optional<action_text> action;         // the last action, mid-rule or final
+    std::optional<prec_annotation> prec;
+};
 
 class rules_reader {
 public:
     rules_reader(std::FILE* gram, std::FILE* sa) : gram_(gram), sa_(sa) {}
 
-    void read_rules() {
+    rule_annotations read_rules() {
+        std::optional<std::string> next_left;  // a rule that began without the ";" before it
         for (;;) {
-            token t = next_token();
-            if (t.at_end() || t.is("ZONE")) return;
-            if (!t.is("ID")) report(t, "Expecting an ID");
-            std::string left = lexer.token_text;
+            std::string left;
+            if (next_left) {
+                left = *next_left;
+            } else {
+                token t = next_token();
+                if (t.at_end() || t.is("ZONE")) return std::move(annotations_);
+                if (!t.is("ID")) report(t, "Expecting an ID");
+                left = lexer.token_text;
+            }
             if (settings.verbose) say("[ZELKO] Processing : %s \n", left.c_str());
-            t = next_token();
-            if (!t.is_symbol(":")) report(t, "Expecting ':'");
-            read_alternative(left);
+            if (!next_left) {
+                token t = next_token();
+                if (!t.is_symbol(":")) report(t, "Expecting ':'");
+            }
+            next_left = read_alternative(left);
         }
     }
 
 private:
-    // "WS" and "COMMENT" are dropped here; all newlines of the section lie in
-    // "WS" tokens, so line_number follows the tokens returned.
-    token next_token() {
+    // The next token from the lexer that matters. "WS" and the comments are
+    // dropped; all newlines outside actions lie in them, so line_number
+    // follows the tokens returned.
+    token scan_next() {
         for (;;) {
             const char* kind = scan_token();
             if (!kind) {
@@ -65,37 +96,134 @@ private:
             if (!*kind) return {};
             std::string_view k = kind;
             if (k == "COMMENT") continue;
-            if (k == "WS") {
+            if (k == "WS" || k == "CCOMMENT") {
                 state.line_number += count_newlines(lexer.token_text);
                 continue;
+            }
+            if (k == "SYMBOL" && lexer.token_text.starts_with("/*")) {
+                // An unterminated comment runs to the end of the input.
+                syntax_error(kind, "/*", "Expecting the end of the comment");
+                state.line_number += count_newlines(lexer.token_text);
+                return {};
             }
             return {kind};
         }
     }
 
+    token next_token() {
+        if (!pending_) return scan_next();
+        token t = pending_->first;
+        lexer.token_text = std::move(pending_->second);
+        pending_.reset();
+        return t;
+    }
+
+    // True when the token after the current one is ":" (which is then taken);
+    // otherwise that token waits for the next call of next_token.
+    bool colon_follows() {
+        std::string current = lexer.token_text;
+        token t = scan_next();
+        if (t.is_symbol(":")) {
+            lexer.token_text = std::move(current);
+            return true;
+        }
+        pending_.emplace(t, std::move(lexer.token_text));
+        lexer.token_text = std::move(current);
+        return false;
+    }
+
     void report(const token& t, const std::string& expectation) { syntax_error(t.kind, lexer.token_text, expectation); }
 
-    // Reads the alternatives of `left` up to and including the ";".
-    void read_alternative(const std::string& left) {
+    // Reads the alternatives of `left` up to and including the ";". Answers
+    // the left side of the next rule when a name and ":" end the rule instead.
+    std::optional<std::string> read_alternative(const std::string& left) {
         for (;;) {
-            std::fprintf(gram_, "%s ", left.c_str());
-            int symbols = 0;
+            alternative a;
+            std::optional<std::string> next_left;
             token t = next_token();
-            for (; t.is_grammar_symbol(); t = next_token(), ++symbols)
-                std::fprintf(gram_, "%s ", lexer.token_text.c_str());
-            if (symbols == 0) std::fputs("EpsiloN", gram_);
-            std::fprintf(sa_, "case %d : \n{", state.case_number++);
-            if (t.is_symbol("{")) {
-                read_action(symbols);
-                t = next_token();
-            } else {
-                std::fprintf(sa_, "sym_value%d[0] = sym_value%d[1];  }\n   break;\n", settings.version, settings.version);
+            for (;; t = next_token()) {
+                if (t.is_grammar_symbol()) {
+                    if (t.is("ID") && colon_follows()) {
+                        next_left = lexer.token_text;
+                        break;
+                    }
+                    settle_mid_action(a);
+                    a.symbols.push_back(lexer.token_text);
+                } else if (t.is_symbol("{")) {
+                    settle_mid_action(a);
+                    a.action = read_action(static_cast<int>(a.symbols.size()));
+                } else if (t.is("PREC")) {
+                    read_prec(a);
+                } else {
+                    break;
+                }
             }
-            std::fputc('\n', gram_);
+            write_alternative(left, a);
+            if (next_left) return next_left;
             if (t.is_symbol("|")) continue;
             if (!t.is_symbol(";")) report(t, "Expecting ';'");
+            return std::nullopt;
+        }
+    }
+
+    // An action with more of its alternative after it stands mid-rule.
+    void settle_mid_action(alternative& a) {
+        if (!a.action) return;
+        a.mid_positions.push_back(static_cast<int>(a.symbols.size()));
+        a.mid_actions.push_back(std::move(*a.action));
+        a.action.reset();
+        a.symbols.push_back("$@" + std::to_string(++mid_rule_count_));
+    }
+
+    // After "%prec": the symbol whose precedence the alternative takes.
+    void read_prec(alternative& a) {
+        if (a.prec) report(token{"PREC"}, "Expecting one %prec in an alternative");
+        token t = next_token();
+        if (!t.is_grammar_symbol()) {
+            report(t, "Expecting a symbol after %prec");
+            if (t.is_symbol("|") || t.is_symbol(";") || t.is_symbol("{")) pending_.emplace(t, lexer.token_text);
             return;
         }
+        a.prec = prec_annotation{0, t.kind, lexer.token_text, state.line_number};
+    }
+
+    void write_alternative(const std::string& left, alternative& a) {
+        std::fprintf(gram_, "%s ", left.c_str());
+        for (const std::string& s : a.symbols) std::fprintf(gram_, "%s ", s.c_str());
+        if (a.symbols.empty()) std::fputs("EpsiloN", gram_);
+        std::fputc('\n', gram_);
+        for (std::size_t m = 0; m < a.mid_actions.size(); ++m)
+            std::fprintf(gram_, "%s EpsiloN\n", a.symbols[static_cast<std::size_t>(a.mid_positions[m])].c_str());
+
+        int number = state.case_number++;
+        std::fprintf(sa_, "case %d : \n{", number);
+        if (a.action)
+            write_action(*a.action, -1);
+        else
+            std::fprintf(sa_, "sym_value%d[0] = sym_value%d[1];  }\n   break;\n", settings.version, settings.version);
+        for (std::size_t m = 0; m < a.mid_actions.size(); ++m) {
+            std::fprintf(sa_, "case %d : \n{", state.case_number++);
+            write_action(a.mid_actions[m], a.mid_positions[m]);
+        }
+        if (a.prec) {
+            a.prec->case_number = number;
+            annotations_.precedences.push_back(std::move(*a.prec));
+        }
+    }
+
+    // `before` is the number of symbols before a mid-rule action (-1 for the
+    // final action): its "$i" are values below its own empty rule's.
+    void write_action(const action_text& action, int before) {
+        int v = settings.version;
+        for (const action_text::piece& p : action.pieces) {
+            std::fwrite(p.text.data(), 1, p.text.size(), sa_);
+            if (p.value < 0) continue;
+            if (before < 0 || p.value == 0)
+                std::fprintf(sa_, "sym_value%d[%d] ", v, p.value);
+            else
+                std::fprintf(sa_, "ZELKO_VALUE_BELOW(%d) ", before - p.value + 1);
+        }
+        if (action.closed) std::fputs("\n   break;\n", sa_);
     }
 
     // Reads one byte of an action; newlines count as lines of the grammar file.
@@ -105,101 +233,100 @@ private:
         return c;
     }
 
-    void put_byte(int c) { std::fputc(c, sa_); }
-
-    // The C code after "{" up to its matching "}", copied byte for byte except
-    // that "$$" and "$<digits>" become elements of the value array. Braces
-    // inside literals and comments do not count.
-    void read_action(int symbols) {
+    // The C code after "{" up to its matching "}", kept byte for byte except
+    // that "$$" and "$<digits>" become references to values. Braces inside
+    // literals and comments do not count.
+    action_text read_action(int symbols) {
+        action_text out;
         int depth = 0;
         for (int c; (c = get_byte()) != EOF;) {
             switch (c) {
             case '"':
             case '\'':
-                if (!copy_literal(c)) return;
+                if (!copy_literal(out, c)) return out;
                 break;
             case '/':
-                put_byte(c);
+                out.put(c);
                 if (lexer_peek_byte() == '/' || lexer_peek_byte() == '*') {
-                    if (!copy_comment(get_byte())) return;
+                    if (!copy_comment(out, get_byte())) return out;
                 }
                 break;
             case '{':
-                put_byte(c);
+                out.put(c);
                 ++depth;
                 break;
             case '}':
-                put_byte(c);
+                out.put(c);
                 if (depth-- == 0) {
-                    std::fputs("\n   break;\n", sa_);
-                    return;
+                    out.closed = true;
+                    return out;
                 }
                 break;
             case '$':
-                translate_value(symbols);
+                translate_value(out, symbols);
                 break;
             default:
-                put_byte(c);
+                out.put(c);
             }
         }
+        return out;
     }
 
     // A string or character literal, backslash escapes included. A literal that
     // is still open at the end of its line ends there, so a stray quote cannot
     // swallow the rest of the file. False at end of input.
-    bool copy_literal(int quote) {
-        put_byte(quote);
+    bool copy_literal(action_text& out, int quote) {
+        out.put(quote);
         for (;;) {
             int c = get_byte();
             if (c == EOF) return false;
-            put_byte(c);
+            out.put(c);
             if (c == quote || c == '\n') return true;
             if (c == '\\') {
                 c = get_byte();
                 if (c == EOF) return false;
-                put_byte(c);
+                out.put(c);
             }
         }
     }
 
     // The rest of a comment whose first "/" was copied and whose second
     // character is `kind` ("/" or "*"). False at end of input.
-    bool copy_comment(int kind) {
-        put_byte(kind);
+    bool copy_comment(action_text& out, int kind) {
+        out.put(kind);
         if (kind == '/') {
             while (lexer_peek_byte() != '\n') {
                 int c = get_byte();
                 if (c == EOF) return false;
-                put_byte(c);
+                out.put(c);
             }
             return true;
         }
         for (int previous = 0;;) {
             int c = get_byte();
             if (c == EOF) return false;
-            put_byte(c);
+            out.put(c);
             if (previous == '*' && c == '/') return true;
             previous = c;
         }
     }
 
     // After a "$": "$$" is the rule's value, "$i" the value of symbol i.
-    void translate_value(int symbols) {
-        int v = settings.version;
+    void translate_value(action_text& out, int symbols) {
         if (lexer_peek_byte() == '$') {
             get_byte();
-            std::fprintf(sa_, "sym_value%d[0] ", v);
+            out.refer(0);
             return;
         }
         std::string digits;
         while (lexer_peek_byte() >= '0' && lexer_peek_byte() <= '9') digits.push_back(static_cast<char>(get_byte()));
         if (digits.empty()) {
-            put_byte('$');
+            out.put('$');
             return;
         }
         int number = value_number(digits);
         if (number > symbols) syntax_error("RVALUE", digits, "Expecting a value number up to " + std::to_string(symbols));
-        std::fprintf(sa_, "sym_value%d[%d] ", v, number);
+        out.refer(number);
     }
 
     // The decimal value of `digits`, held at a bound above any symbol count.
@@ -212,10 +339,21 @@ private:
 
     std::FILE* gram_;
     std::FILE* sa_;
+    std::optional<std::pair<token, std::string>> pending_;  // a token read ahead, with its text
+    int mid_rule_count_ = 0;
+    rule_annotations annotations_;
 };
 
 }  // namespace
 
-void read_rules(std::FILE* gram_tmp, std::FILE* sa_tmp) { rules_reader(gram_tmp, sa_tmp).read_rules(); }
+void syntax_error(const char* kind, const std::string& value, const std::string& expectation) {
+    say("[ZELKO] Error in line %d for token '%s' and its value '%s'\n", state.line_number, kind ? kind : "(null)",
+        value.c_str());
+    say("        => %s\n", expectation.c_str());
+    state.error_seen = true;
+    if (settings.exit_on_error) zelko_exit(2);
+}
+
+rule_annotations read_rules(std::FILE* gram_tmp, std::FILE* sa_tmp) { return rules_reader(gram_tmp, sa_tmp).read_rules(); }
 
 }  // namespace zelko

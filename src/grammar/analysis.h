@@ -25,8 +25,9 @@ void remove_old_epsilon_from_first(grammar& g, const symbol* old_epsilon);
 void build_epsilon_pairs(grammar& g);
 
 // Reads the precedence declarations and gives every rule the precedence of its
-// last terminal. False when the file cannot be opened.
-bool read_precedence(grammar& g, const char* prec_file_name);
+// last terminal, or of the symbol its "%prec" names. False when the file
+// cannot be opened.
+bool read_precedence(grammar& g, const char* prec_file_name, const std::vector<prec_annotation>& precs = {});
 
 // The non-terminals of the symbol list, in list order ("Start" first).
 template <typename Visit>

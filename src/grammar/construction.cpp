@@ -169,7 +169,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<grammar> build_grammar(const char* gram_file_name, const char* prec_file_name) {
+std::unique_ptr<grammar> build_grammar(const char* gram_file_name, const char* prec_file_name,
+                                       const rule_annotations& annotations) {
     auto g = std::make_unique<grammar>();
     file_ptr in = open_file(gram_file_name, "r");
     if (!in) {
@@ -197,7 +198,7 @@ std::unique_ptr<grammar> build_grammar(const char* gram_file_name, const char* p
     compute_follow(*g);
     renumber(*g);
     remove_old_epsilon_from_first(*g, old_epsilon);
-    if (!read_precedence(*g, prec_file_name)) return g;
+    if (!read_precedence(*g, prec_file_name, annotations.precedences)) return g;
     build_epsilon_pairs(*g);
     return g;
 }

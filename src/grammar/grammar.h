@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/rules_reader.h"
 #include "support/ordered_set.h"
 
 namespace zelko {
@@ -69,8 +70,10 @@ struct grammar {
     std::vector<std::string> names;       // name_id -> name
 };
 
-// Builds the grammar from the rule lines of `gram_file_name` and the precedence
-// declarations of `prec_file_name`. Fatal errors end the run through zelko_exit.
-std::unique_ptr<grammar> build_grammar(const char* gram_file_name, const char* prec_file_name);
+// Builds the grammar from the rule lines of `gram_file_name`, the precedence
+// declarations of `prec_file_name` and the "%prec" of the rules. Fatal errors
+// end the run through zelko_exit.
+std::unique_ptr<grammar> build_grammar(const char* gram_file_name, const char* prec_file_name,
+                                       const rule_annotations& annotations = {});
 
 }  // namespace zelko

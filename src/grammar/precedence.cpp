@@ -2,6 +2,7 @@
 #include <unordered_map>
 
 #include "frontend/lexer.h"
+#include "frontend/rules_reader.h"
 #include "grammar/analysis.h"
 #include "support/run.h"
 #include "support/text_file.h"
@@ -27,23 +28,31 @@ private:
     std::FILE* previous_;
 };
 
+struct declared_precedence {
+    int prec;
+    int assoc;
+};
+
 class declaration_reader {
 public:
     explicit declaration_reader(grammar& g) {
         for (symbol* s : g.symbols) by_name_.try_emplace(s->name, s);
     }
 
+    // Every declared name, a symbol of the grammar or not ("%prec" may name either).
+    const std::unordered_map<std::string, declared_precedence>& declared() const { return declared_; }
+
     void read(std::FILE* in) {
         lexer_attachment attached(in);
         while (const char* kind = scan_token()) {
-            if (!*kind) return;
+            if (!*kind) break;
             take(kind);
         }
     }
 
 private:
     void take(const char* kind) {
-        if (!std::strcmp(kind, "COMMENT")) return;
+        if (!std::strcmp(kind, "COMMENT") || !std::strcmp(kind, "CCOMMENT")) return;
         if (!std::strcmp(kind, "WS")) {
             if (starts_new_line(lexer.token_text)) ++level_;
         } else if (!std::strcmp(kind, "ASCLEFT")) {
@@ -55,13 +64,17 @@ private:
         } else if (!std::strcmp(kind, "ID") || !std::strcmp(kind, "SYMBOLS") || !std::strcmp(kind, "ACONTROL")) {
             declare(lexer.token_text);
         } else {
-            say("[ZELKO] Error in precedence and associativity declaration.\n");
-            zelko_exit(1);
+            declaration_error();
         }
     }
 
-    // Names that are not symbols of the grammar are ignored.
+    [[noreturn]] static void declaration_error() {
+        say("[ZELKO] Error in precedence and associativity declaration.\n");
+        zelko_exit(1);
+    }
+
     void declare(const std::string& name) {
+        declared_[name] = {level_, assoc_};
         auto s = by_name_.find(name);
         if (s == by_name_.end()) return;
         s->second->prec = level_;
@@ -69,32 +82,61 @@ private:
     }
 
     std::unordered_map<std::string, symbol*> by_name_;
+    std::unordered_map<std::string, declared_precedence> declared_;
     int level_ = 1;
     int assoc_ = assoc_none;
 };
 
-// A rule binds like its last terminal; a rule without terminals keeps none.
-void give_rules_precedence(grammar& g) {
-    for (prod_rule* r : g.prod_rules)
+// A "%prec" must name a declared symbol: a syntax error of the rules at the
+// line of the name. Ends the run with status 2 when one does not.
+void check_prec_names(const std::vector<prec_annotation>& precs,
+                      const std::unordered_map<std::string, declared_precedence>& declared) {
+    int line = state.line_number;
+    bool undeclared = false;
+    for (const prec_annotation& p : precs) {
+        if (declared.contains(p.name)) continue;
+        state.line_number = p.line;
+        undeclared = true;
+        syntax_error(p.kind.c_str(), p.name, "Expecting a symbol declared in the precedence section");
+    }
+    state.line_number = line;
+    if (undeclared) zelko_exit(2);
+}
+
+// A rule binds like the symbol its "%prec" names, otherwise like its last
+// terminal; a rule with neither keeps none.
+void give_rules_precedence(grammar& g, const std::vector<prec_annotation>& precs,
+                           const std::unordered_map<std::string, declared_precedence>& declared) {
+    std::unordered_map<int, const declared_precedence*> by_case;
+    for (const prec_annotation& p : precs) by_case[p.case_number] = &declared.at(p.name);
+    for (prod_rule* r : g.prod_rules) {
+        if (auto p = by_case.find(r->case_number); p != by_case.end()) {
+            r->prec = p->second->prec;
+            r->assoc = p->second->assoc;
+            continue;
+        }
         for (auto x = r->rhs.rbegin(); x != r->rhs.rend(); ++x)
             if ((*x)->kind == terminal) {
                 r->prec = (*x)->prec;
                 r->assoc = (*x)->assoc;
                 break;
             }
+    }
 }
 
 }  // namespace
 
-bool read_precedence(grammar& g, const char* prec_file_name) {
+bool read_precedence(grammar& g, const char* prec_file_name, const std::vector<prec_annotation>& precs) {
     file_ptr in = open_file(prec_file_name, "r");
     if (!in) {
         say("[ZELKO] Error: open %s file failed.\n", prec_file_name);
         return false;
     }
-    declaration_reader(g).read(in.get());
+    declaration_reader reader(g);
+    reader.read(in.get());
     in.reset();
-    give_rules_precedence(g);
+    check_prec_names(precs, reader.declared());
+    give_rules_precedence(g, precs, reader.declared());
     return true;
 }
 

@@ -4,9 +4,10 @@
 
 namespace zelko {
 
-std::unique_ptr<lr_automaton> make_automaton(const char* gram_file_name, const char* prec_file_name) {
+std::unique_ptr<lr_automaton> make_automaton(const char* gram_file_name, const char* prec_file_name,
+                                             const rule_annotations& annotations) {
     auto a = std::make_unique<lr_automaton>();
-    a->g = build_grammar(gram_file_name, prec_file_name);
+    a->g = build_grammar(gram_file_name, prec_file_name, annotations);
     // The rule lines could not be read (already reported): there is nothing to build on.
     if (a->g->prod_rules.empty()) zelko_exit(2);
     a->look_aheads = lookahead_pool(a->g->terminal_count);

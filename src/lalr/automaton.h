@@ -100,7 +100,8 @@ struct lr_automaton {
 };
 
 // Builds the grammar from the two temporary files and an empty collection.
-std::unique_ptr<lr_automaton> make_automaton(const char* gram_file_name, const char* prec_file_name);
+std::unique_ptr<lr_automaton> make_automaton(const char* gram_file_name, const char* prec_file_name,
+                                             const rule_annotations& annotations = {});
 
 // Builds every state from the start item; returns the number of states.
 int build_collection(lr_automaton& automaton);

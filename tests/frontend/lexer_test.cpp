@@ -15,8 +15,8 @@ using namespace zelko;
 
 namespace {
 
-// The fifteen definitions again, written for std::regex: an independent matcher
-// to hold the automaton against.
+// The definitions again, written for std::regex: an independent matcher to
+// hold the automaton against.
 const std::vector<std::regex>& reference_definitions() {
     static const std::vector<std::regex> defs = [] {
         const char* const patterns[] = {
@@ -35,6 +35,11 @@ const std::vector<std::regex>& reference_definitions() {
             R"('\\[nrt]')",
             R"('[\x21-\x2F\x3A-\x40\x5B-\x60\x7B-\x7E]+')",
             R"('[0-9A-Za-z]+')",
+            R"(%prec)",
+            R"(%nonassoc)",
+            R"(%expect)",
+            R"(%expect-rr)",
+            R"(/\*([^*]|\*+[^*/])*\*+/)",
         };
         std::vector<std::regex> made;
         for (const char* p : patterns) made.emplace_back(p, std::regex::ECMAScript | std::regex::optimize);
@@ -95,11 +100,13 @@ TEST(LexerAutomaton, TransitionsAreSortedAndUniquePerState) {
 // prefixes that open each kind of token: the automaton must accept exactly
 // what the reference matcher matches.
 TEST(LexerAutomaton, AcceptsExactlyTheDefinedTokens) {
-    const std::string alphabet = std::string("%$/'\"\\-+.Ee019aZ_lefrightnoqx \t\n\r{};:|*#\x01\x7f\x80\xc3\xa9") + '\0';
-    const char* const openings[] = {"", "%", "$", "//", "'", "'\\", "\"", "-", "1", "1.", "a", " ", "%l", "%r", "%n"};
+    const std::string alphabet = std::string("%$/'\"\\-+.Ee019aZ_lefrightnoqxpcas \t\n\r{};:|*#\x01\x7f\x80\xc3\xa9") + '\0';
+    const char* const openings[] = {"",   "%",   "$",        "//",     "'",      "'\\",     "\"",   "-",  "1",
+                                    "1.", "a",   " ",        "%l",     "%r",     "%n",      "%pre", "/*", "/* *",
+                                    "%p", "%no", "%nonass", "%expec", "%expect", "%expect-", "*/"};
     std::mt19937 random(20240611);
     int accepted = 0;
-    for (int round = 0; round < 40000; ++round) {
+    for (int round = 0; round < 70000; ++round) {
         std::string s = openings[round % std::size(openings)];
         int tail = static_cast<int>(random() % 6);
         for (int i = 0; i < tail; ++i) s += alphabet[random() % alphabet.size()];
@@ -163,17 +170,32 @@ protected:
 TEST_F(Scanner, TokensAndTheirTexts) {
     const scan_case cases[] = {
         {"%left %right %none %% $$", "ASCLEFT:%left\nWS: \nASCRIGHT:%right\nWS: \nASCNONE:%none\nWS: \nZONE:%%\nWS: \nLVALUE:$$\n"},
-        {"%prec", "SYMBOL:%\nID:prec\n"},
+        {"%prec", "PREC:%prec\n"},
         {"$$$1 $007", "LVALUE:$$\nRVALUE:1\nWS: \nRVALUE:007\n"},
         {"a-b_c _x", "ID:a-b_c\nWS: \nSYMBOL:_\nID:x\n"},
         {"-12 - 12 1.5e3 2.5E-3", "NUMBER:-12\nWS: \nSYMBOL:-\nWS: \nNUMBER:12\nWS: \nNUMBER:1.5\nID:e3\nWS: \nNUMBER:2.5E-3\n"},
         {"'\\n' '\\r' '\\t'", "ACONTROL:_NEWLINE_\nWS: \nACONTROL:_CR_\nWS: \nACONTROL:_TAB_\n"},
         {"'\\' '+' '''", "SYMBOLS:\\\nWS: \nSYMBOLS:+\nWS: \nSYMBOLS:'\n"},
         {"'if' 'x1'", "CHARS:if\nWS: \nCHARS:x1\n"},
-        {"// note { '\n/*", "COMMENT:// note { '\nWS:\n\nSYMBOL:/\nSYMBOL:*\n"},
+        {"// note { '\n/*", "COMMENT:// note { '\nWS:\n\nSYMBOL:/*\n"},  // an unterminated comment
         {"// caf\xc3\xa9\r\n", "COMMENT:// caf\xc3\xa9\nWS:\r\n\n"},
         {"\"a \\\" b\" \"\\\\\"", "STRING:\"a \\\" b\"\nWS: \nSTRING:\"\\\\\"\n"},
         {" \t\r\n x", "WS: \t\r\n \nID:x\n"},
+    };
+    expect_scans(cases);
+}
+
+// The kinds of the yacc extensions; their texts are their lexemes.
+TEST_F(Scanner, YaccExtensionKinds) {
+    const scan_case cases[] = {
+        {"%nonassoc %none %expect 1 %expect-rr 0", "ASCNONASSOC:%nonassoc\nWS: \nASCNONE:%none\nWS: \nEXPECT:%expect\nWS: \n"
+                                                   "NUMBER:1\nWS: \nEXPECTRR:%expect-rr\nWS: \nNUMBER:0\n"},
+        {"%prec '-' %precx", "PREC:%prec\nWS: \nSYMBOLS:-\nWS: \nPREC:%prec\nID:x\n"},
+        {"/* a\n * b } ' */x/**/ /***/", "CCOMMENT:/* a\n * b } ' */\nID:x\nCCOMMENT:/**/\nWS: \nCCOMMENT:/***/\n"},
+        {"/* caf\xc3\xa9 \x01 */", "CCOMMENT:/* caf\xc3\xa9 \x01 */\n"},
+        {"/ * / */", "SYMBOL:/\nWS: \nSYMBOL:*\nWS: \nSYMBOL:/\nWS: \nSYMBOL:*\nSYMBOL:/\n"},
+        // No backing up: a prefix of a keyword is the lexeme of the "%" before it.
+        {"%expect-r 1 %pre %nona", "EXPECT:%expect-r\nWS: \nNUMBER:1\nWS: \nSYMBOL:%pre\nWS: \nSYMBOL:%nona\n"},
     };
     expect_scans(cases);
 }

@@ -27,6 +27,7 @@ struct reading {
     std::string printed;
     std::string unread;   // what is left on the stream
     bool exited = false;  // ended through zelko_exit
+    rule_annotations annotations;
 };
 
 reading read_section(const std::string& rules, bool exit_on_error = false, int version = 0) {
@@ -41,7 +42,7 @@ reading read_section(const std::string& rules, bool exit_on_error = false, int v
     reading r;
     testing::internal::CaptureStdout();
     try {
-        read_rules(gram.get(), sa.get());
+        r.annotations = read_rules(gram.get(), sa.get());
     } catch (const exit_request& e) {
         r.exited = e.code == 2;
     }
@@ -81,6 +82,74 @@ TEST(RulesReader, GrammarLinesAndCases) {
         EXPECT_EQ(r.gram, c.gram) << c.rules;
         EXPECT_EQ(r.cases, c.cases) << c.rules;
         EXPECT_EQ(r.printed, "") << c.rules;
+    }
+}
+
+std::string with_action(int n, const std::string& action) {
+    return "case " + std::to_string(n) + " : \n{" + action + "}\n   break;\n";
+}
+
+// C comments between tokens, rules that end where the next "name :" begins.
+TEST(RulesReader, CommentsAndRulesWithoutSemicolon) {
+    const rules_case table[] = {
+        {"/* head */ a /**/ : /* x\n y */ b /***/ ; /* tail */", "a b \n", with_default(0)},
+        {"a : b c\nd : e ;", "a b c \nd e \n", with_default(0) + with_default(1)},
+        {"a : b | c d : e f : ;", "a b \na c \nd e \nf EpsiloN\n",
+         with_default(0) + with_default(1) + with_default(2) + with_default(3)},
+        {"a : b { x; }\nc /* left side */ : ;", "a b \nc EpsiloN\n", with_action(0, " x; ") + with_default(1)},
+    };
+    for (const rules_case& c : table) {
+        reading r = read_section(c.rules);
+        EXPECT_EQ(r.gram, c.gram) << c.rules;
+        EXPECT_EQ(r.cases, c.cases) << c.rules;
+        EXPECT_EQ(r.printed, "") << c.rules;
+        EXPECT_FALSE(state.error_seen) << c.rules;
+    }
+}
+
+// A mid-rule action becomes the action of "$@k" with one empty alternative,
+// written right after the alternative that holds it. "$i" counts the symbols
+// before the action and reads them below the empty rule's own value.
+TEST(RulesReader, MidRuleActions) {
+    const rules_case table[] = {
+        {"a : b { $$ = $1; } c { $$ = $2 + $3; } ;", "a b $@1 c \n$@1 EpsiloN\n",
+         with_action(0, " sym_value0[0]  = sym_value0[2]  + sym_value0[3] ; ") +
+             with_action(1, " sym_value0[0]  = ZELKO_VALUE_BELOW(1) ; ")},
+        {"a : { A } { B } | x y { C $1 $2 } z ; b : w ;",
+         "a $@1 \n$@1 EpsiloN\na x y $@2 z \n$@2 EpsiloN\nb w \n",
+         with_action(0, " B ") + with_action(1, " A ") + with_default(2) +
+             with_action(3, " C ZELKO_VALUE_BELOW(2)  ZELKO_VALUE_BELOW(1)  ") + with_default(4)},
+        {"a : x { P } { Q } { R } ;", "a x $@1 $@2 \n$@1 EpsiloN\n$@2 EpsiloN\n",
+         with_action(0, " R ") + with_action(1, " P ") + with_action(2, " Q ")},
+    };
+    for (const rules_case& c : table) {
+        reading r = read_section(c.rules);
+        EXPECT_EQ(r.gram, c.gram) << c.rules;
+        EXPECT_EQ(r.cases, c.cases) << c.rules;
+        EXPECT_EQ(r.printed, "") << c.rules;
+    }
+    reading range = read_section("a : b { $2 } c { $3 } ;");
+    EXPECT_EQ(range.printed, "[ZELKO] Error in line 1 for token 'RVALUE' and its value '2'\n"
+                             "        => Expecting a value number up to 1\n");
+}
+
+TEST(RulesReader, PrecNamesTheAlternativesPrecedenceSymbol) {
+    reading r = read_section("e : '-' e %prec UMINUS\n  | e '+' e %prec '+' { x; }\n  | e %prec '\\n' e\n  | x ;");
+    EXPECT_EQ(r.gram, "e - e \ne e + e \ne e e \ne x \n");
+    EXPECT_EQ(r.printed, "");
+    const struct {
+        int case_number;
+        const char* kind;
+        const char* name;
+        int line;
+    } expected[] = {{0, "ID", "UMINUS", 1}, {1, "SYMBOLS", "+", 2}, {2, "ACONTROL", "_NEWLINE_", 3}};
+    ASSERT_EQ(r.annotations.precedences.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const prec_annotation& p = r.annotations.precedences[i];
+        EXPECT_EQ(p.case_number, expected[i].case_number);
+        EXPECT_EQ(p.kind, expected[i].kind);
+        EXPECT_EQ(p.name, expected[i].name);
+        EXPECT_EQ(p.line, expected[i].line);
     }
 }
 
@@ -145,6 +214,16 @@ TEST(RulesReader, SyntaxErrorsAreReportedAndReadingGoesOn) {
          "[ZELKO] Error in line 1 for token 'RVALUE' and its value '12'\n        => Expecting a value number up to 2\n"},
         {"a : { $1 } ;", "a EpsiloN\n",
          "[ZELKO] Error in line 1 for token 'RVALUE' and its value '1'\n        => Expecting a value number up to 0\n"},
+        {"a : 'b' : ;", "a b \n; EpsiloN\n",  // only a name and ":" start a rule
+         "[ZELKO] Error in line 1 for token 'SYMBOL' and its value ':'\n        => Expecting ';'\n"
+         "[ZELKO] Error in line 1 for token 'SYMBOL' and its value ';'\n        => Expecting an ID\n"
+         "[ZELKO] Error in line 1 for token '(null)' and its value ';'\n        => Expecting ':'\n"
+         "[ZELKO] Error in line 1 for token '(null)' and its value ';'\n        => Expecting ';'\n"},
+        {"a : b %prec ; c : d %prec x %prec y ;", "a b \nc d \n",
+         "[ZELKO] Error in line 1 for token 'SYMBOL' and its value ';'\n        => Expecting a symbol after %prec\n"
+         "[ZELKO] Error in line 1 for token 'PREC' and its value '%prec'\n        => Expecting one %prec in an alternative\n"},
+        {"a : b ;\n/* open\n", "a b \n",
+         "[ZELKO] Error in line 2 for token 'SYMBOL' and its value '/*'\n        => Expecting the end of the comment\n"},
     };
     for (const error_case& c : table) {
         reading r = read_section(c.rules);

@@ -9,13 +9,14 @@
 
 namespace zelko::test {
 
-built_grammar build_from(const std::string& gram_lines, const std::string& prec_text) {
+built_grammar build_from(const std::string& gram_lines, const std::string& prec_text,
+                         const rule_annotations& annotations) {
     write_file("gram.tmp", gram_lines);
     write_file("prec.tmp", prec_text);
     built_grammar b;
     testing::internal::CaptureStdout();
     try {
-        b.g = build_grammar("gram.tmp", "prec.tmp");
+        b.g = build_grammar("gram.tmp", "prec.tmp", annotations);
     } catch (const exit_request& e) {
         b.exit_code = e.code;
     }

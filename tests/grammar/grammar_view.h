@@ -31,7 +31,8 @@ struct built_grammar {
 };
 
 // Writes gram.tmp and prec.tmp and runs build_grammar on them.
-built_grammar build_from(const std::string& gram_lines, const std::string& prec_text = "");
+built_grammar build_from(const std::string& gram_lines, const std::string& prec_text = "",
+                         const rule_annotations& annotations = {});
 
 // "Start e t + x I_REM EpsiloN"
 std::string symbol_names(const grammar& g);

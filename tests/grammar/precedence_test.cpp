@@ -86,6 +86,47 @@ TEST_F(Precedence, BadTokenEndsTheRunWithStatusOne) {
     }
 }
 
+// C comments may stand anywhere and span lines without starting a level.
+TEST_F(Precedence, Comments) {
+    struct example {
+        const char* declarations;
+        const char* levels;
+    } const examples[] = {
+        {"/* loosest\n first */\n%left '+' /* and */ '-'\n%right '*' /*\n*/ x\n", "+:2L -:2L *:3R x:3R"},
+        {"%left '+' /**/\n%left '*'\n", "+:1L -:0N *:2L x:0N"},
+    };
+    for (const example& e : examples) {
+        built_grammar b = build_from(operator_rules, e.declarations);
+        ASSERT_TRUE(b.g) << e.declarations;
+        EXPECT_EQ(b.output, "") << e.declarations;
+        EXPECT_EQ(levels(*b.g, {"+", "-", "*", "x"}), e.levels) << e.declarations;
+    }
+}
+
+// "%prec" gives a rule the precedence of a declared name, which need not be
+// a symbol of the grammar.
+TEST_F(Precedence, PrecOverridesTheLastTerminal) {
+    rule_annotations a;
+    a.precedences = {{0, "ID", "UMINUS", 3}, {3, "SYMBOLS", "+", 4}, {5, "ID", "x", 5}};
+    built_grammar b = build_from(operator_rules, "%left '+' '-'\n%left '*'\n%none UMINUS\n%right x\n", a);
+    ASSERT_TRUE(b.g);
+    EXPECT_EQ(b.output, "");
+    // Start, e+e (UMINUS), e-e, e*e, e+e*e (+), x, p q (x: a rule without terminals), p y, q z
+    EXPECT_EQ(rule_levels(*b.g), "0N 3N 1L 2L 1L 4R 4R 0N 0N ");
+}
+
+TEST_F(Precedence, PrecOfAnUndeclaredNameIsASyntaxError) {
+    rule_annotations a;
+    a.precedences = {{0, "ID", "UMINUS", 7}, {1, "SYMBOLS", "+", 8}, {2, "SYMBOLS", "*", 9}};
+    built_grammar b = build_from(operator_rules, "%left '+'\n", a);
+    EXPECT_EQ(b.exit_code, 2);
+    EXPECT_EQ(b.output,
+              "[ZELKO] Error in line 7 for token 'ID' and its value 'UMINUS'\n"
+              "        => Expecting a symbol declared in the precedence section\n"
+              "[ZELKO] Error in line 9 for token 'SYMBOLS' and its value '*'\n"
+              "        => Expecting a symbol declared in the precedence section\n");
+}
+
 TEST_F(Precedence, UnknownCharacterEndsTheDeclarationsOnly) {
     built_grammar b = build_from(operator_rules, "%left '+'\n%left \x01 '*'\n");
     ASSERT_TRUE(b.g);
