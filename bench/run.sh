@@ -1,7 +1,10 @@
 #!/bin/sh
 # Times the generator on the corpus grammars: the whole run up to "lrp.tab",
 # median wall time of five runs and the peak resident memory of the median
-# run. Usage: sh bench/run.sh <build-dir>. Grammars that are absent are skipped.
+# run, beside bison's time on the yacc form of the grammar; then the parse
+# speed (calculator and JSON, then big grammars pre-tokenized) with gcc and
+# clang and the cost of the output, each against bison.
+# Usage: sh bench/run.sh <build-dir>. Grammars that are absent are skipped.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -39,7 +42,19 @@ state_count() {
 }
 
 
-printf '%-12s %7s %7s %9s %8s %s\n' grammar rules states seconds "peak MB" note
+# Median wall time of three bison runs on the yacc form of a grammar, or "-".
+bison_seconds() {
+    command -v bison >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1 || { echo -; return; }
+    python3 "$here/zy2yacc.py" "$1" -o "$2/yacc.y" 2>/dev/null || { echo -; return; }
+    for i in 1 2 3; do
+        start=$(now_ns)
+        (cd "$2" && bison -o yacc.c yacc.y > /dev/null 2>&1)
+        end=$(now_ns)
+        echo $(( (end - start) / 1000 ))
+    done | sort -n | awk 'NR == 2 { printf "%.3f", $1 / 1e6 }'
+}
+
+printf '%-12s %7s %7s %9s %8s %9s %7s %s\n' grammar rules states seconds "peak MB" "bison s" ratio note
 for name in calc json awk bash pcc-c go php ruby sqlite2 mysql postgresql; do
     grammar=$corpus/$name.zy
     [ -f "$grammar" ] || continue
@@ -67,11 +82,20 @@ for name in calc json awk bash pcc-c go php ruby sqlite2 mysql postgresql; do
     kbytes=${line#* }
     seconds=$(awk -v u="$micros" 'BEGIN { printf "%.3f", u / 1e6 }')
     megabytes=$(awk -v k="$kbytes" 'BEGIN { printf "%.1f", k / 1024 }')
-    printf '%-12s %7s %7s %9s %8s %s\n' "$name" "$(rule_count "$dir/lrp.tab")" \
-        "$(state_count "$dir/lrp.tab")" "$seconds" "$megabytes" "$note"
+    bison=$(bison_seconds "$grammar" "$dir")
+    ratio=$(awk -v z="$seconds" -v b="$bison" 'BEGIN { if (b + 0 > 0) printf "%.2f", z / b; else printf "-" }')
+    printf '%-12s %7s %7s %9s %8s %9s %7s %s\n' "$name" "$(rule_count "$dir/lrp.tab")" \
+        "$(state_count "$dir/lrp.tab")" "$seconds" "$megabytes" "$bison" "$ratio" "$note"
 done
 
-if [ -f "$here/parse.sh" ]; then
+echo "(ratio: ZELKO's time over bison's on the yacc form of the grammar; below 1 is faster)"
+
+for cc in gcc clang; do
+    command -v $cc >/dev/null 2>&1 || continue
     echo
-    sh "$here/parse.sh" "$build"
-fi
+    CC=$cc sh "$here/parse.sh" "$build"
+done
+echo
+sh "$here/big.sh" "$build"
+echo
+sh "$here/output.sh" "$build"
