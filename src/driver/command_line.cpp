@@ -29,7 +29,8 @@ void set_version(const char* argument) {
     settings.version = n > INT_MAX ? INT_MAX : static_cast<int>(n);
 }
 
-// All eight rows are matched; the usage text lists only the first seven.
+// All rows are matched; the usage text lists only the first seven (the later
+// rows are options of our own).
 const option_row option_table[] = {
     {"-n", [](const char*) { settings.no_main = true; }, "-n...No main function is generated"},
     {"-m", [](const char*) { settings.verbose = true; }, "-m...Messages from the MORV"},
@@ -39,6 +40,7 @@ const option_row option_table[] = {
     {"-s", set_version, "-sN..Set parser version number: N is an integer"},
     {"-h", [](const char*) { settings.table_file = true; }, "-h...Generate parsing table file"},
     {"-k", [](const char*) { settings.keep_temps = true; }, "-k...Keep the tempory file"},
+    {"-l", [](const char*) { settings.line_directives = true; }, "-l...#line directives to the grammar file"},
 };
 constexpr int listed_options = 7;
 

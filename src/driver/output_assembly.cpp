@@ -2,6 +2,7 @@
 
 #include "driver/skeleton_lookup.h"
 #include "frontend/skeleton_codec.h"
+#include "support/line_directive.h"
 #include "support/run.h"
 #include "support/text_file.h"
 
@@ -26,6 +27,7 @@ void write_macro_guards(std::FILE* out, int version) {
     std::fprintf(out, "   #define LRPARSER lrparser%d\n", version);
     std::fprintf(out, "#endif \n");
 }
+constexpr int macro_guard_lines = 6;
 
 // A hosted C program's main returns int; the parser's result is the exit status.
 void write_main(std::FILE* out) {
@@ -36,22 +38,42 @@ void write_main(std::FILE* out) {
     std::fprintf(out, "   }\n");
 }
 
-void copy_file(std::FILE* out, const std::string& file_name) {
+// With -l the output's lines are counted as they are appended (`lines`, null
+// without -l), and each marker line that the rules reader left after an action
+// becomes a directive back to the output's own next line.
+void copy_file(std::FILE* out, const std::string& file_name, line_counter* lines, const std::string& out_name) {
     file_ptr in = open_file(file_name, "r");
     if (!in) cannot_read(file_name);
-    copy_stream(in.get(), out);
+    if (!lines) return copy_stream(in.get(), out);
+    for (std::string piece; read_piece(in.get(), piece);) {
+        if (lines->at_line_start() && piece == output_line_marker) piece = line_directive(lines->lines() + 2, out_name);
+        write_text(out, piece);
+        lines->count(piece);
+    }
 }
 
 // Stops at the end of the text; a damaged file has been appended whole and
 // reported by the reader by then.
-void copy_decoded_file(std::FILE* out, const std::string& file_name) {
+void copy_decoded_file(std::FILE* out, const std::string& file_name, line_counter* lines) {
     file_ptr in = open_skeleton(file_name);
     if (!in) cannot_read(file_name);
     skeleton_reader reader;
     char piece[skeleton_piece_limit + 1];
     int length;
-    while ((length = read_skeleton_line(in.get(), piece, skeleton_piece_limit, reader)) > 0)
+    while ((length = read_skeleton_line(in.get(), piece, skeleton_piece_limit, reader)) > 0) {
         std::fwrite(piece, 1, static_cast<std::size_t>(length), out);
+        if (lines) lines->count(std::string_view(piece, static_cast<std::size_t>(length)));
+    }
+}
+
+// With -l, after the supporting functions (which begin with a directive to the
+// grammar), a directive back to the output's own next line.
+void end_user_code(std::FILE* out, line_counter* lines, const std::string& out_name) {
+    if (!lines) return;
+    std::string text = lines->at_line_start() ? "" : "\n";
+    text += line_directive(lines->lines() + text.size() + 2, out_name);
+    write_text(out, text);
+    lines->count(text);
 }
 
 }  // namespace
@@ -59,13 +81,16 @@ void copy_decoded_file(std::FILE* out, const std::string& file_name) {
 void assemble_output(const std::string& out_file_name) {
     file_ptr out = open_file(out_file_name, "a");
     if (!out) cannot_read(out_file_name);
+    line_counter counter(state.output_lines + macro_guard_lines);
+    line_counter* lines = settings.line_directives ? &counter : nullptr;
     write_macro_guards(out.get(), settings.version);
-    copy_decoded_file(out.get(), "parser1.gen");
-    copy_file(out.get(), "lrp.tab");
-    copy_file(out.get(), "sa.tmp");
-    copy_decoded_file(out.get(), "zelkolex.gen");
-    copy_decoded_file(out.get(), "parser2.gen");
-    copy_file(out.get(), "suport.tmp");
+    copy_decoded_file(out.get(), "parser1.gen", lines);
+    copy_file(out.get(), "lrp.tab", lines, out_file_name);
+    copy_file(out.get(), "sa.tmp", lines, out_file_name);
+    copy_decoded_file(out.get(), "zelkolex.gen", lines);
+    copy_decoded_file(out.get(), "parser2.gen", lines);
+    copy_file(out.get(), "suport.tmp", lines, out_file_name);
+    end_user_code(out.get(), lines, out_file_name);
     if (!settings.no_main) write_main(out.get());
 }
 

@@ -2,6 +2,7 @@
 
 #include "frontend/lexer.h"
 #include "frontend/rules_reader.h"
+#include "support/line_directive.h"
 #include "support/run.h"
 #include "support/text_file.h"
 
@@ -49,13 +50,32 @@ void write_action_function_tail(std::FILE* sa) {
 
 // Copies pieces up to one that begins with "%%" (not copied) or end of file;
 // every piece counts as a line.
-void copy_section(std::FILE* grammar, std::FILE* to) {
+void copy_section(std::FILE* grammar, std::FILE* to, line_counter* lines = nullptr) {
     std::string piece;
     while (read_piece(grammar, piece)) {
         ++state.line_number;
         if (piece.starts_with("%%")) return;
+        if (!piece.ends_with('\n')) ++state.long_line_pieces;
         write_text(to, piece);
+        if (lines) lines->count(piece);
     }
+}
+
+void write_counted(std::FILE* to, const std::string& text, line_counter& lines) {
+    write_text(to, text);
+    lines.count(text);
+}
+
+// With -l the copy of the declarations is framed by #line directives: the
+// grammar's line 1 before it, the output's own next line after it.
+void copy_declarations(std::FILE* grammar, std::FILE* out, const std::string& out_name) {
+    if (!settings.line_directives) return copy_section(grammar, out);
+    line_counter lines;
+    write_counted(out, line_directive(1, state.grammar_name), lines);
+    copy_section(grammar, out, &lines);
+    if (!lines.at_line_start()) write_counted(out, "\n", lines);
+    write_counted(out, line_directive(lines.lines() + 2, out_name), lines);
+    state.output_lines = lines.lines();
 }
 
 }  // namespace
@@ -67,7 +87,7 @@ rule_annotations split_grammar_file(file_ptr grammar_file, const std::string& ou
     if (settings.verbose) say("[ZELKO] processing declarations...\n");
     state.line_number = 1;
     state.error_seen = false;
-    copy_section(grammar, f.out.get());
+    copy_declarations(grammar, f.out.get(), out_name);
     copy_section(grammar, f.prec.get());
     state.case_number = 0;
     attach_lexer(grammar);
@@ -75,6 +95,8 @@ rule_annotations split_grammar_file(file_ptr grammar_file, const std::string& ou
     rule_annotations annotations = read_rules(f.gram.get(), f.sa.get());
     write_action_function_tail(f.sa.get());
     if (settings.verbose) say("[ZELKO] processing supporting functions...\n");
+    // They begin on the line of the "%%" that ended the rules.
+    if (settings.line_directives) write_text(f.suport.get(), line_directive(state.grammar_line(), state.grammar_name));
     copy_stream(grammar, f.suport.get());  // lines are neither counted nor tested here
     attach_lexer(nullptr);
     grammar_file.reset();

@@ -46,6 +46,7 @@ void run_sequence(int argc, const char* const* argv) {
     if (answer_help_or_version(argc, argv)) return;
     if (argc < 2) usage_error();
     std::string grammar_name = argv[1];
+    state.grammar_name = grammar_name;
     file_ptr grammar = open_grammar_file(grammar_name);
     int first_option = first_option_index(argc, argv);
     std::string out_name = first_option == 3 ? argv[2] : "lrparser.c";

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "frontend/lexer.h"
+#include "support/line_directive.h"
 #include "support/run.h"
+#include "support/text_file.h"
 
 namespace zelko {
 namespace {
@@ -39,6 +41,7 @@ struct action_text {
     };
     std::vector<piece> pieces = std::vector<piece>(1);
     bool closed = false;  // read up to its "}" (false: the input ended inside it)
+    int line = 0;         // the grammar line of its "{"
 
     void put(int c) { pieces.back().text.push_back(static_cast<char>(c)); }
     void put(const char* text) { pieces.back().text += text; }
@@ -196,13 +199,13 @@ private:
             std::fprintf(gram_, "%s EpsiloN\n", a.symbols[static_cast<std::size_t>(a.mid_positions[m])].c_str());
 
         int number = state.case_number++;
-        std::fprintf(sa_, "case %d : \n{", number);
+        std::fprintf(sa_, "case %d : \n", number);
         if (a.action)
             write_action(*a.action, -1);
         else
-            std::fprintf(sa_, "sym_value%d[0] = sym_value%d[1];  }\n   break;\n", settings.version, settings.version);
+            std::fprintf(sa_, "{sym_value%d[0] = sym_value%d[1];  }\n   break;\n", settings.version, settings.version);
         for (std::size_t m = 0; m < a.mid_actions.size(); ++m) {
-            std::fprintf(sa_, "case %d : \n{", state.case_number++);
+            std::fprintf(sa_, "case %d : \n", state.case_number++);
             write_action(a.mid_actions[m], a.mid_positions[m]);
         }
         if (a.prec) {
@@ -212,9 +215,13 @@ private:
     }
 
     // `before` is the number of symbols before a mid-rule action (-1 for the
-    // final action): its "$i" are values below its own empty rule's.
+    // final action): its "$i" are values below its own empty rule's. With -l
+    // a directive names the grammar line of the "{" before it, and one back
+    // to the output's own lines (numbered by the assembly) follows its "}".
     void write_action(const action_text& action, int before) {
         int v = settings.version;
+        if (settings.line_directives) write_text(sa_, line_directive(action.line, state.grammar_name));
+        std::fputc('{', sa_);
         for (const action_text::piece& p : action.pieces) {
             std::fwrite(p.text.data(), 1, p.text.size(), sa_);
             if (p.value < 0) continue;
@@ -223,7 +230,10 @@ private:
             else
                 std::fprintf(sa_, "ZELKO_VALUE_BELOW(%d) ", before - p.value + 1);
         }
-        if (action.closed) std::fputs("\n   break;\n", sa_);
+        if (!action.closed) return;
+        std::fputc('\n', sa_);
+        if (settings.line_directives) write_text(sa_, std::string(output_line_marker));
+        std::fputs("   break;\n", sa_);
     }
 
     // Reads one byte of an action; newlines count as lines of the grammar file.
@@ -238,6 +248,7 @@ private:
     // literals and comments do not count.
     action_text read_action(int symbols) {
         action_text out;
+        out.line = state.grammar_line();
         int depth = 0;
         for (int c; (c = get_byte()) != EOF;) {
             switch (c) {

@@ -15,6 +15,7 @@ struct run_settings {
     int version = 0;             // -sN
     bool table_file = false;     // -h
     bool keep_temps = false;     // -k
+    bool line_directives = false;  // -l: #line directives to the grammar file
 };
 
 // State that several stages read and advance during one run.
@@ -23,6 +24,14 @@ struct run_state {
     bool error_seen = false;
     int case_number = 0;   // next semantic-action case
     std::vector<std::string> created_temps;  // temporary files this run created
+    std::string grammar_name;  // as given on the command line
+    long output_lines = 0;     // with -l: the lines the split wrote to the output file
+    // Pieces of sections 1 and 2 that continue a line longer than a piece:
+    // line_number counts them as lines, a #line directive must not.
+    int long_line_pieces = 0;
+
+    // The true line of the grammar file that line_number stands for.
+    int grammar_line() const { return line_number - long_line_pieces; }
 };
 
 extern run_settings settings;

@@ -32,8 +32,7 @@ TEST_P(runtime_corpus, parser_compiles_cleanly_and_runs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(grammars, runtime_corpus,
-                         ::testing::Values("calc", "json", "awk", "bash", "pcc-c", "go", "php",
-                                           "ruby", "sqlite2", "mysql", "postgresql"),
+                         ::testing::ValuesIn(corpus_names()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              return grammar_test_name(info.param);
                          });

@@ -91,23 +91,26 @@ std::vector<example> examples() {
 
 class runtime_examples : public ::testing::TestWithParam<c_build> {};
 
+// Also with -l: the #line directives change nothing in what the parser does.
 TEST_P(runtime_examples, compile_cleanly_and_give_the_expected_results) {
-    for (const example& ex : examples()) {
-        SCOPED_TRACE(ex.grammar);
-        scratch_dir dir;
-        std::vector<std::string> args{"parser.c"};
-        args.insert(args.end(), ex.options.begin(), ex.options.end());
-        std::string console;
-        ASSERT_EQ(generate_parser(example_file(ex.grammar), args, &console), 0) << console;
-        ASSERT_EQ(compile_parser(GetParam(), "parser.c", "parser"), "");
-        for (const example_case& c : ex.cases) {
-            SCOPED_TRACE(c.input.substr(0, 60));
-            program_run run = run_program("parser", c.input);
-            EXPECT_EQ(run.out, c.out);
-            EXPECT_EQ(run.err, c.err);
-            EXPECT_EQ(run.status, c.status);
+    for (const example& ex : examples())
+        for (bool line_directives : {false, true}) {
+            SCOPED_TRACE(ex.grammar + (line_directives ? " -l" : ""));
+            scratch_dir dir;
+            std::vector<std::string> args{"parser.c"};
+            args.insert(args.end(), ex.options.begin(), ex.options.end());
+            if (line_directives) args.push_back("-l");
+            std::string console;
+            ASSERT_EQ(generate_parser(example_file(ex.grammar), args, &console), 0) << console;
+            ASSERT_EQ(compile_parser(GetParam(), "parser.c", "parser"), "");
+            for (const example_case& c : ex.cases) {
+                SCOPED_TRACE(c.input.substr(0, 60));
+                program_run run = run_program("parser", c.input);
+                EXPECT_EQ(run.out, c.out);
+                EXPECT_EQ(run.err, c.err);
+                EXPECT_EQ(run.status, c.status);
+            }
         }
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(builds, runtime_examples, ::testing::ValuesIn(c_builds()),

@@ -4,6 +4,12 @@
 
 namespace zelko::test {
 
+const std::vector<std::string>& corpus_names() {
+    static const std::vector<std::string> names{"calc", "json",  "awk",     "bash",  "pcc-c",     "go",
+                                                "php",  "ruby",  "sqlite2", "mysql", "postgresql"};
+    return names;
+}
+
 const std::vector<std::string>& c_compilers() {
     static const std::vector<std::string> found = [] {
         std::vector<std::string> present;

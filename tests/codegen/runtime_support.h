@@ -14,6 +14,9 @@ inline std::string grammar_test_name(std::string name) {
     return name;
 }
 
+// The grammars of the corpus the runtime tests build (see corpus_grammar).
+const std::vector<std::string>& corpus_names();
+
 // The C compilers of this machine among gcc and clang.
 const std::vector<std::string>& c_compilers();
 
