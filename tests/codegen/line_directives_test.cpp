@@ -33,8 +33,9 @@ bool reported_at(const std::string& diagnostics, const std::string& place, const
     return false;
 }
 
-// An error in each kind of user code; the first line is longer than the
-// pieces the declarations are read in, which must not shift the lines after it.
+// An error in each kind of user code (a mid-rule action too); the first line
+// is longer than the pieces the declarations are read in, which must not shift
+// the lines after it.
 std::string faulty_grammar() {
     return "/*" + std::string(200, '-') + "*/\n"                     // 1
            "static int from_declarations = missing_in_declarations;\n"  // 2
@@ -45,9 +46,11 @@ std::string faulty_grammar() {
            "    from_declarations = missing_in_action;\n"               // 7
            "    }\n"                                                    // 8
            "  | 'y' { (void) missing_in_second_action; }\n"             // 9
-           "  ;\n"                                                      // 10
-           "%%\n"                                                       // 11
-           "int support (void) { return missing_in_support; }\n";       // 12
+           "  | 'z'\n"                                                  // 10
+           "    { (void) missing_in_mid_rule_action; } 'w'\n"           // 11
+           "  ;\n"                                                      // 12
+           "%%\n"                                                       // 13
+           "int support (void) { return missing_in_support; }\n";       // 14
 }
 
 struct expected_error {
@@ -58,7 +61,8 @@ const expected_error expected_errors[] = {
     {2, "missing_in_declarations"},
     {7, "missing_in_action"},
     {9, "missing_in_second_action"},
-    {12, "missing_in_support"},
+    {11, "missing_in_mid_rule_action"},
+    {14, "missing_in_support"},
 };
 
 TEST(line_directives, compiler_messages_name_the_grammar_file_and_line) {
