@@ -197,9 +197,15 @@ int lookup(const lr_tables& t, int state, int symbol) {
     return t.table_error;
 }
 
-}  // namespace
+// What the LR run tells an observer: each shift of token index `next` and
+// each reduction by a rule.
+struct lr_observer {
+    virtual void shifted(std::size_t /*next*/) {}
+    virtual void reduced(std::size_t /*rule*/, std::size_t /*pop*/) {}
+    virtual ~lr_observer() = default;
+};
 
-parse_result run_lr(const lr_tables& t, const std::vector<int>& tokens) {
+parse_result run_lr_observed(const lr_tables& t, const std::vector<int>& tokens, lr_observer& observer) {
     const int state_count = static_cast<int>(t.states.size());
     std::vector<int> stack{0};
     std::size_t next = 0;
@@ -212,7 +218,7 @@ parse_result run_lr(const lr_tables& t, const std::vector<int>& tokens) {
         if (action >= 0) {
             if (action >= state_count) return parse_result::broken;
             stack.push_back(action);
-            ++next;
+            observer.shifted(next++);
             continue;
         }
         std::size_t rule = static_cast<std::size_t>(-action);
@@ -223,8 +229,40 @@ parse_result run_lr(const lr_tables& t, const std::vector<int>& tokens) {
         int go = lookup(t, stack.back(), t.left[rule - 1]);
         if (go < t.goto_base || go - t.goto_base >= state_count) return parse_result::broken;
         stack.push_back(go - t.goto_base);
+        observer.reduced(rule, pop);
     }
     return parse_result::broken;
+}
+
+}  // namespace
+
+parse_result run_lr(const lr_tables& t, const std::vector<int>& tokens) {
+    lr_observer nobody;
+    return run_lr_observed(t, tokens, nobody);
+}
+
+std::string parse_tree(const lr_tables& t, const std::vector<std::string>& names) {
+    struct tree_builder : lr_observer {
+        const lr_tables& t;
+        const std::vector<std::string>& names;
+        std::map<int, std::string> name_of;
+        std::vector<std::string> trees;
+        tree_builder(const lr_tables& tables, const std::vector<std::string>& tokens) : t(tables), names(tokens) {
+            for (const auto& [name, number] : t.symbols) name_of[number] = name;
+        }
+        void shifted(std::size_t next) override { trees.push_back(names[next]); }
+        void reduced(std::size_t rule, std::size_t pop) override {
+            std::string node = "(" + name_of[t.left[rule - 1]];
+            for (std::size_t i = trees.size() - pop; i < trees.size(); ++i) node += " " + trees[i];
+            trees.resize(trees.size() - pop);
+            trees.push_back(node + ")");
+        }
+    } builder(t, names);
+    switch (run_lr_observed(t, token_numbers(t, names), builder)) {
+    case parse_result::accepted: return builder.trees.size() == 1 ? builder.trees.back() : "broken";
+    case parse_result::rejected: return "rejected";
+    default: return "broken";
+    }
 }
 
 std::vector<int> token_numbers(const lr_tables& t, const std::vector<std::string>& names) {

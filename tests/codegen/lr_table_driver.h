@@ -38,6 +38,11 @@ enum class parse_result { accepted, rejected, broken };
 // a state out of range, a stack underflow or a run that does not end.
 parse_result run_lr(const lr_tables& tables, const std::vector<int>& tokens);
 
+// The parse tree of the token names (without the end marker) as text:
+// "(left child ...)" for each reduction, the token's name for each leaf, an
+// empty rule as "(left)". "rejected" or "broken" when the run ends so.
+std::string parse_tree(const lr_tables& tables, const std::vector<std::string>& names);
+
 // Token names to numbers through the symbols rows (throws for unknown names).
 std::vector<int> token_numbers(const lr_tables& tables, const std::vector<std::string>& names);
 

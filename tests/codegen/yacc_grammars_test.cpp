@@ -4,9 +4,12 @@
 // print the parse in postfix order, so the output shows how it was grouped.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "lr_table_driver.h"
+#include "run_grammar.h"
 #include "runtime_support.h"
 #include "test_support.h"
 
@@ -157,6 +160,84 @@ TEST(yacc_grammars, c_comments_and_rules_without_semicolons) {
              {"x x", "a\n", 1},
          }},
     });
+}
+
+// The awk grammar with the eleven "%prec" of its yacc original put back
+// (the corpus file lists them as dropped). The trees are bison 3.8.2's for the
+// yacc form of the same grammar (same rules and precedence lines), recorded
+// from runs of a parser whose actions print the tree; ZELKO's trees come from
+// its tables. The first rows change when the "%prec" are left out.
+TEST(yacc_grammars, awk_prec_rules_parse_as_with_bison) {
+    std::string awk = read_file(std::string(ZELKO_TEST_DATA) + "/corpus/awk.zy");
+    const struct {
+        const char* alternative;
+        const char* prec;
+    } precs[] = {
+        {"| ppattern '?' ppattern ':' ppattern\n", "'?'"}, {"| ppattern bor ppattern\n", "BOR"},
+        {"| ppattern and ppattern\n", "AND"},             {"| ppattern term\n", "CAT"},
+        {"| pattern '?' pattern ':' pattern\n", "'?'"},   {"| pattern bor pattern\n", "BOR"},
+        {"| pattern and pattern\n", "AND"},               {"| pattern term\n", "CAT"},
+        {"| '-' term\n", "UMINUS"},                        {"| '+' term\n", "UMINUS"},
+        {"| NOT term\n", "UMINUS"},
+    };
+    for (const auto& p : precs) {
+        std::size_t at = awk.find(p.alternative);
+        ASSERT_NE(at, std::string::npos) << p.alternative;
+        ASSERT_EQ(awk.find(p.alternative, at + 1), std::string::npos) << p.alternative;
+        awk.insert(at + std::string(p.alternative).size() - 1, std::string(" %prec ") + p.prec);
+    }
+    scratch_dir dir;
+    copy_skeletons();
+    generated_run run = generate(awk);
+    ASSERT_EQ(run.status, 0) << run.console;
+    lr_tables tables = read_lr_tables(run.lrp_tab);
+
+    const std::string var = "(pattern (term (var (varname VAR))))";
+    const std::string pvar = "(ppattern (term (var (varname VAR))))";
+    const struct {
+        const char* sentence;
+        std::string tree;  // of the one pa_stat
+    } cases[] = {
+        {"- NUMBER * NUMBER", "(pa_stat (pa_pat (pattern (term (term - (term NUMBER)) * (term NUMBER)))))"},
+        {"+ NUMBER * NUMBER", "(pa_stat (pa_pat (pattern (term (term + (term NUMBER)) * (term NUMBER)))))"},
+        {"VAR BOR VAR BOR VAR",
+         "(pa_stat (pa_pat (pattern (pattern " + var + " (bor BOR) " + var + ") (bor BOR) " + var + ")))"},
+        {"VAR AND VAR AND VAR",
+         "(pa_stat (pa_pat (pattern (pattern " + var + " (and AND) " + var + ") (and AND) " + var + ")))"},
+        {"VAR AND VAR BOR VAR",
+         "(pa_stat (pa_pat (pattern (pattern " + var + " (and AND) " + var + ") (bor BOR) " + var + ")))"},
+        {"VAR ? VAR : VAR ? VAR : VAR",
+         "(pa_stat (pa_pat (pattern " + var + " ? " + var + " : (pattern " + var + " ? " + var + " : " + var + "))))"},
+        {"VAR BOR VAR ? VAR : VAR",
+         "(pa_stat (pa_pat (pattern (pattern " + var + " (bor BOR) " + var + ") ? " + var + " : " + var + ")))"},
+        {"{ PRINT VAR ? VAR : VAR ? VAR : VAR ; }",
+         "(pa_stat (lbrace {) (stmtlist (stmt (simple_stmt (print PRINT) (prarg (pplist (ppattern " + pvar + " ? " +
+             pvar + " : (ppattern " + pvar + " ? " + pvar + " : " + pvar + "))))) (st ; (opt_nl)))) })"},
+        {"{ PRINT - NUMBER * NUMBER , NUMBER NUMBER ; }",
+         "(pa_stat (lbrace {) (stmtlist (stmt (simple_stmt (print PRINT) (prarg (pplist (pplist (ppattern (term "
+         "(term - (term NUMBER)) * (term NUMBER)))) (comma ,) (ppattern (ppattern (term NUMBER)) (term NUMBER))))) "
+         "(st ; (opt_nl)))) })"},
+        {"{ PRINT VAR AND VAR BOR VAR , VAR NUMBER ; }",
+         "(pa_stat (lbrace {) (stmtlist (stmt (simple_stmt (print PRINT) (prarg (pplist (pplist (ppattern (ppattern " +
+             pvar + " (and AND) " + pvar + ") (bor BOR) " + pvar + ")) (comma ,) (ppattern " + pvar +
+             " (term NUMBER))))) (st ; (opt_nl)))) })"},
+        // the same with and without the "%prec"
+        {"NOT NUMBER * NUMBER", "(pa_stat (pa_pat (pattern (term (term NOT (term NUMBER)) * (term NUMBER)))))"},
+        {"VAR BOR VAR AND VAR",
+         "(pa_stat (pa_pat (pattern " + var + " (bor BOR) (pattern " + var + " (and AND) " + var + "))))"},
+        {"VAR NUMBER BOR VAR NUMBER",
+         "(pa_stat (pa_pat (pattern (pattern " + var + " (term NUMBER)) (bor BOR) (pattern " + var +
+             " (term NUMBER)))))"},
+        {"NUMBER NUMBER - NUMBER",
+         "(pa_stat (pa_pat (pattern (pattern (term NUMBER)) (term (term NUMBER) - (term NUMBER)))))"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> names;
+        std::istringstream words(c.sentence);
+        for (std::string w; words >> w;) names.push_back(w);
+        EXPECT_EQ(parse_tree(tables, names), "(program (pas (opt_pst) (pa_stats " + c.tree + ") (opt_pst)))")
+            << c.sentence;
+    }
 }
 
 }  // namespace
