@@ -10,8 +10,9 @@ void run_back_end(bool dump_items, lr_automaton& automaton) {
     build_collection(automaton);
     file_ptr dump(open_dump(dump_items));
     compute_look_aheads(automaton);
-    write_parser_tables(automaton, dump.get());
-    if (dump) write_dump(dump.get(), automaton);
+    action_table table = resolve_actions(automaton);
+    write_parser_tables(automaton, table);
+    if (dump) write_dump(dump.get(), automaton, table);
 }
 
 }  // namespace zelko

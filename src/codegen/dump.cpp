@@ -102,11 +102,22 @@ private:
     }
 };
 
+void write_conflict_lines(std::FILE* dump, const lr_automaton& automaton, const action_table& table) {
+    const grammar& g = *automaton.g;
+    for (const conflict& c : table.conflicts) {
+        if (c.kind != conflict_kind::shift_reduce) continue;
+        std::fprintf(dump, "[ZELKO] Warning: Shift/Reduce conflit at %d for: %s", c.state,
+                     g.symbols[static_cast<std::size_t>(c.symbol)]->name.c_str());
+        std::fputs(c.decision == conflict_decision::shift ? " => SHIFT\n" : " => REDUCE\n", dump);
+    }
+}
+
 }  // namespace
 
 std::FILE* open_dump(bool dump_items) { return dump_items ? std::fopen("zelko.out", "w") : nullptr; }
 
-void write_dump(std::FILE* dump, const lr_automaton& automaton) {
+void write_dump(std::FILE* dump, const lr_automaton& automaton, const action_table& table) {
+    write_conflict_lines(dump, automaton, table);
     if (settings.verbose) say("[ZELKO] creating dump file '%s' for parsing table...\n", "zelko.out");
     dump_writer(dump, automaton).write();
 }

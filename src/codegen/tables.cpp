@@ -40,9 +40,7 @@ struct scratch_file_guard {
 
 class table_writer {
 public:
-    table_writer(lr_automaton& a, std::FILE* dump)
-        : a_(a), g_(*a.g), dump_(dump), n_(settings.version),
-          taken_(g_.symbols.size() + 1, -1), shift_counts_(g_.symbols.size() + 1, 0) {}
+    table_writer(lr_automaton& a, const action_table& table) : a_(a), g_(*a.g), table_(table), n_(settings.version) {}
 
     void write() {
         if (settings.verbose) say("[ZELKO] creating lrparser's file...\n");
@@ -70,12 +68,10 @@ public:
 private:
     lr_automaton& a_;
     grammar& g_;
-    std::FILE* dump_;
+    const action_table& table_;
     int n_;
     file_ptr tab_, tmp_, table_file_;
     std::string table_name_;
-    std::vector<int> taken_;         // per symbol number: state that took it
-    std::vector<int> shift_counts_;  // per symbol number: transitions still in force
     int total_entries_ = 0;
 
     static file_ptr create(const char* name, const char* mode) {
@@ -157,7 +153,7 @@ private:
         std::fprintf(f, "char* symbols%d[][2] = {\n", n_);
         for (std::size_t i = 1; i < g_.symbols.size(); ++i) {
             const symbol* s = g_.symbols[i];
-            if (s->name == g_.epsilon_name) continue;
+            if (s == g_.epsilon) continue;
             std::fprintf(f, "     {\"%s\", \"%d\"},\n", c_string_body(s->name).c_str(), s->number);
         }
         std::fputs("0 };\n", f);
@@ -195,69 +191,36 @@ private:
         std::fwrite(buf, 1, static_cast<std::size_t>(p - buf), f);
     }
 
-    void write_entry(const symbol& sym, int action) {
-        if (table_file_) put_pair(table_file_.get(), "", sym.number, " ", action, "\n");
-        else put_pair(tab_.get(), "{", sym.number, ", ", action, "}, ");
-        break_table_line(6, tab_.get());
-        ++a_.entry_count;
+    int action_code(table_entry e) const {
+        switch (e.kind()) {
+        case action_kind::shift: return e.target();
+        case action_kind::go_to: return goto_base() + e.target();
+        case action_kind::reduce: return -e.target();
+        case action_kind::accept: return accept_code();
+        case action_kind::error: break;
+        }
+        return accept_code() - 1;
     }
 
-    // Takes `sym` for this state; true when it was not taken yet.
-    bool take(const symbol& sym, int state) {
-        if (taken_[sym.number] == state) return false;
-        taken_[sym.number] = state;
-        return true;
+    void write_entry(table_entry e) {
+        int action = action_code(e);
+        if (table_file_) put_pair(table_file_.get(), "", e.symbol, " ", action, "\n");
+        else put_pair(tab_.get(), "{", e.symbol, ", ", action, "}, ");
+        break_table_line(6, tab_.get());
+        ++a_.entry_count;
     }
 
     void write_states() {
         int rows_on_line = 0;
         for (const auto& set : a_.collection) {
             a_.entry_count = 0;
-            write_state_entries(*set);
+            for (table_entry e : table_.entries_of(set->number)) write_entry(e);
             std::fprintf(tmp_.get(), "{%d, %d}, ", total_entries_, a_.entry_count);
             if (++rows_on_line == 8) {
                 std::fputs("\n", tmp_.get());
                 rows_on_line = 0;
             }
             total_entries_ += a_.entry_count;
-        }
-    }
-
-    struct reduction {
-        const prod_rule* rule;
-        list_id look_aheads;
-        bool accepting;  // the complete start item
-    };
-
-    // Complete items and the virtual empty items of the state, by rule number.
-    std::vector<reduction> reductions_of(const item_set& set) const {
-        std::vector<reduction> out;
-        for (const lr_item& item : set.items)
-            if (item.dot == 0) out.push_back({item.rule, item.look_aheads, item.rule->number == 0});
-        for (const closure_group& group : set.groups) {
-            int empty_rule = group.nonterminal->epsilon_rule;
-            if (empty_rule > 0) out.push_back({g_.prod_rules[empty_rule], group.list, false});
-        }
-        std::sort(out.begin(), out.end(),
-                  [](const reduction& l, const reduction& r) { return l.rule->number < r.rule->number; });
-        return out;
-    }
-
-    void write_state_entries(const item_set& set) {
-        for (const transit_entry& t : set.transits) ++shift_counts_[t.sym->number];
-        for (const reduction& red : reductions_of(set)) {
-            for (std::uint16_t term : a_.look_aheads.terms(red.look_aheads)) {
-                const symbol& la = *a_.terminals[term];
-                if (!resolve_shift_reduce(set, *red.rule, shift_counts_, la, dump_)) continue;
-                if (!take(la, set.number)) continue;
-                bool accept = red.accepting && &la == g_.end_marker;
-                write_entry(la, accept ? accept_code() : -red.rule->number);
-            }
-        }
-        for (const transit_entry& t : set.transits) {
-            shift_counts_[t.sym->number] = 0;
-            if (!take(*t.sym, set.number)) continue;
-            write_entry(*t.sym, t.sym->kind == terminal ? t.target_state : goto_base() + t.target_state);
         }
     }
 
@@ -285,9 +248,8 @@ private:
         std::fprintf(tmp_.get(), "%s ERROR_TABLE error_table%d\n", define, n_);
         std::fprintf(tmp_.get(), "int error_table%d[][4] = {\n", n_);
         int symbols_on_line = 0, index = 0, rows = 0;
-        for (const auto& set : a_.collection) {
-            const prod_rule* rule = error_rule_of(*set);
-            if (!rule) continue;
+        for (error_row row : table_.error_rows) {
+            const prod_rule* rule = g_.prod_rules[static_cast<std::size_t>(row.rule)];
             int count = 0;
             for (std::size_t k = 1; k < rule->rhs.size(); ++k, ++count) {
                 std::fprintf(f, "%d,", rule->rhs[k]->number);
@@ -296,7 +258,7 @@ private:
                     symbols_on_line = 0;
                 }
             }
-            std::fprintf(tmp_.get(), "{%d, %d, %d, %d}, ", set->number, index, count, rule->number);
+            std::fprintf(tmp_.get(), "{%d, %d, %d, %d}, ", row.state, index, count, rule->number);
             break_table_line(3, tmp_.get());
             index += count;
             ++rows;
@@ -307,12 +269,6 @@ private:
         std::fputs("\n", f);
         std::fputs("0 };\n", tmp_.get());
         if (table_file_) table_file_.reset();
-    }
-
-    const prod_rule* error_rule_of(const item_set& set) const {
-        for (const lr_item& item : set.items)
-            if (!item.rule->rhs.empty() && item.rule->rhs[0]->name == g_.error_name) return item.rule;
-        return nullptr;
     }
 
     void append_scratch_file() {
@@ -326,6 +282,8 @@ private:
 
 }  // namespace
 
-void write_parser_tables(lr_automaton& automaton, std::FILE* dump) { table_writer(automaton, dump).write(); }
+void write_parser_tables(lr_automaton& automaton, const action_table& table) {
+    table_writer(automaton, table).write();
+}
 
 }  // namespace zelko

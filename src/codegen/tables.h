@@ -2,16 +2,15 @@
 // and error tables of the generated parser.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
-#include "lalr/automaton.h"
+#include "lalr/action_table.h"
 
 namespace zelko {
 
-// Writes "lrp.tab" (through "lrp.tmp"); with -h the parsing table goes to the
-// table file instead. Conflicts are reported into `dump` when it is open.
-void write_parser_tables(lr_automaton& automaton, std::FILE* dump);
+// Writes "lrp.tab" (through "lrp.tmp") from the resolved table; with -h the
+// parsing table goes to the table file instead.
+void write_parser_tables(lr_automaton& automaton, const action_table& table);
 
 // The table file's name for version `version`: "lalr" N ".tbl".
 std::string table_file_name(int version);

@@ -36,6 +36,5 @@ void for_each_non_terminal(const grammar& g, Visit visit) {
         if (s->kind == non_terminal) visit(*s);
 }
 
-inline bool is_epsilon(const grammar& g, const symbol* s) { return s->name == g.epsilon_name; }
 
 }  // namespace zelko

@@ -186,10 +186,10 @@ std::unique_ptr<grammar> build_grammar(const char* gram_file_name, const char* p
     builder.read_rules(in.get());
     in.reset();
 
-    builder.unlist(g->error_name);
+    g->error_symbol = builder.unlist(g->error_name);
     g->end_marker = builder.append_new_symbol(end_marker_name, terminal);
-    symbol* old_epsilon = builder.unlist(g->epsilon_name);
-    builder.append_new_symbol(g->epsilon_name, terminal);
+    g->old_epsilon = builder.unlist(g->epsilon_name);
+    g->epsilon = builder.append_new_symbol(g->epsilon_name, terminal);
 
     distribute_rules(*g);
     close_nullable(*g);
@@ -197,7 +197,7 @@ std::unique_ptr<grammar> build_grammar(const char* gram_file_name, const char* p
     compute_first(*g);
     compute_follow(*g);
     renumber(*g);
-    remove_old_epsilon_from_first(*g, old_epsilon);
+    remove_old_epsilon_from_first(*g, g->old_epsilon);
     if (!read_precedence(*g, prec_file_name, annotations.precedences)) return g;
     build_epsilon_pairs(*g);
     return g;

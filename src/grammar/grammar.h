@@ -59,7 +59,10 @@ struct prod_rule {
 struct grammar {
     std::string epsilon_name = "EpsiloN";
     std::string error_name = "error";
-    symbol* end_marker = nullptr;
+    symbol* end_marker = nullptr;         // "I_REM"
+    symbol* epsilon = nullptr;            // the empty symbol at the end of the list
+    symbol* old_epsilon = nullptr;        // the empty symbol the rules refer to (out of the list), or null
+    symbol* error_symbol = nullptr;       // "error" (out of the list), or null when no rule uses it
     std::vector<symbol*> symbols;         // numbering order: Start, left sides, terminals, I_REM, EpsiloN
     std::vector<prod_rule*> prod_rules;   // rule 0 is Start -> first left side
     bool dropped_duplicate = false;       // a duplicate rule was ignored: rule numbers differ from case numbers
@@ -69,6 +72,9 @@ struct grammar {
     std::vector<std::unique_ptr<prod_rule>> rule_store;
     std::vector<std::string> names;       // name_id -> name
 };
+
+// Either empty symbol: the one in the list or the one the rules refer to.
+inline bool is_epsilon(const grammar& g, const symbol* s) { return s == g.epsilon || s == g.old_epsilon; }
 
 // Builds the grammar from the rule lines of `gram_file_name`, the precedence
 // declarations of `prec_file_name` and the "%prec" of the rules. Fatal errors

@@ -109,11 +109,4 @@ int build_collection(lr_automaton& automaton);
 // Computes the LALR(1) look-ahead lists of every item.
 void compute_look_aheads(lr_automaton& automaton);
 
-// May the reduction by `rule` be written for look-ahead `sym` in `state`?
-// `shift_counts` holds, per symbol number, the state's transitions still in
-// force; a reduction that wins a conflict takes one of them away. Conflicts are
-// reported into `dump` when it is open.
-bool resolve_shift_reduce(const item_set& state, const prod_rule& rule,
-                          std::vector<int>& shift_counts, const symbol& sym, std::FILE* dump);
-
 }  // namespace zelko

@@ -1,23 +1,194 @@
-// Shift/reduce conflicts are settled by precedence and associativity: the rule's
+// Conflict resolution as a phase of its own: walks every state once, settles
+// each shift/reduce conflict by precedence and associativity (the rule's
 // precedence against the look-ahead's; equal precedence reduces only for a
-// left-associative rule.
-#include "lalr/automaton.h"
+// left-associative rule), lets the first reduction keep a symbol that several
+// want, and lays out the entries in table order. Beside that walk it counts the
+// conflicts the way yacc does, which can differ from the decisions taken here:
+// yacc settles a conflict only when both the rule and the symbol have a
+// precedence, and then a reduction that loses to the shift gives up the symbol.
+#include "lalr/action_table.h"
+
+#include <algorithm>
 
 namespace zelko {
+namespace {
 
-bool resolve_shift_reduce(const item_set& state, const prod_rule& rule, std::vector<int>& shift_counts,
-                          const symbol& sym, std::FILE* dump) {
-    int& remaining = shift_counts[sym.number];
-    if (remaining == 0) return true;
-    if (dump) std::fprintf(dump, "[ZELKO] Warning: Shift/Reduce conflit at %d for: %s", state.number, sym.name.c_str());
-    bool shift_wins = rule.prec < sym.prec || (rule.prec == sym.prec && rule.assoc != assoc_left);
-    if (shift_wins) {
-        if (dump) std::fputs(" => SHIFT\n", dump);
-        return false;
+// The yacc view of one look-ahead in the current state.
+struct yacc_view {
+    int stamp = -1;             // state number the view belongs to
+    bool shift_alive = false;   // a shift that no precedence decision took away
+    int first_kept_rule = -1;   // first reduction that keeps the symbol
+    int first_kept_record = -1; // its shift/reduce record in the log, if it met the shift
+};
+
+class action_resolver {
+public:
+    explicit action_resolver(const lr_automaton& a)
+        : a_(a), g_(*a.g), shift_counts_(g_.symbols.size() + 1, 0), taken_(g_.symbols.size() + 1, -1),
+          views_(g_.symbols.size() + 1) {}
+
+    action_table resolve() {
+        t_.state_begin.reserve(a_.collection.size() + 1);
+        t_.entries.reserve(entry_bound());
+        for (const auto& set : a_.collection) {
+            t_.state_begin.push_back(static_cast<std::uint32_t>(t_.entries.size()));
+            lay_out_state(*set);
+            if (const prod_rule* r = error_rule_of(*set)) t_.error_rows.push_back({set->number, r->number});
+        }
+        t_.state_begin.push_back(static_cast<std::uint32_t>(t_.entries.size()));
+        return std::move(t_);
     }
-    --remaining;  // the reduction takes the first transition on this symbol away
-    if (dump) std::fputs(" => REDUCE\n", dump);
-    return true;
+
+private:
+    const lr_automaton& a_;
+    const grammar& g_;
+    action_table t_;
+    std::vector<int> shift_counts_;  // per symbol number: transitions still in force
+    std::vector<int> taken_;         // per symbol number: state that took it
+    std::vector<yacc_view> views_;   // per symbol number
+    std::vector<int> touched_;       // look-aheads of the current state, in the order first met
+
+    // At least the number of entries (exactly, unless look-aheads compete):
+    // reserved at once, because large grammars have millions.
+    std::size_t entry_bound() const {
+        std::size_t bound = 0;
+        for (const auto& set : a_.collection) {
+            bound += set->transits.size();
+            for (const lr_item& item : set->items)
+                if (item.dot == 0) bound += a_.look_aheads.terms(item.look_aheads).size();
+            for (const closure_group& group : set->groups)
+                if (group.nonterminal->epsilon_rule > 0) bound += a_.look_aheads.terms(group.list).size();
+        }
+        return bound;
+    }
+
+    struct reduction {
+        const prod_rule* rule;
+        list_id look_aheads;
+        bool accepting;  // the complete start item
+    };
+
+    // Complete items and the virtual empty items of the state, by rule number.
+    std::vector<reduction> reductions_of(const item_set& set) const {
+        std::vector<reduction> out;
+        for (const lr_item& item : set.items)
+            if (item.dot == 0) out.push_back({item.rule, item.look_aheads, item.rule->number == 0});
+        for (const closure_group& group : set.groups) {
+            int empty_rule = group.nonterminal->epsilon_rule;
+            if (empty_rule > 0) out.push_back({g_.prod_rules[static_cast<std::size_t>(empty_rule)], group.list, false});
+        }
+        std::sort(out.begin(), out.end(),
+                  [](const reduction& l, const reduction& r) { return l.rule->number < r.rule->number; });
+        return out;
+    }
+
+    // Takes `sym` for this state; true when it was not taken yet.
+    bool take(const symbol& sym, int state) {
+        if (taken_[sym.number] == state) return false;
+        taken_[sym.number] = state;
+        return true;
+    }
+
+    void lay_out_state(const item_set& set) {
+        for (const transit_entry& t : set.transits) ++shift_counts_[t.sym->number];
+        touched_.clear();
+        for (const reduction& red : reductions_of(set)) {
+            for (std::uint16_t term : a_.look_aheads.terms(red.look_aheads)) {
+                const symbol& la = *a_.terminals[term];
+                yacc_view& view = view_of(set, la);
+                int record = -1;
+                bool reduce = resolve_shift_reduce(set, *red.rule, la, record);
+                count_as_yacc(set, *red.rule, la, view, record);
+                if (!reduce || !take(la, set.number)) continue;
+                bool accept = red.accepting && &la == g_.end_marker;
+                t_.entries.push_back(accept ? table_entry::make(la.number, action_kind::accept)
+                                            : table_entry::make(la.number, action_kind::reduce, red.rule->number));
+            }
+        }
+        for (const transit_entry& t : set.transits) {
+            shift_counts_[t.sym->number] = 0;
+            if (!take(*t.sym, set.number)) continue;
+            action_kind kind = t.sym->kind == terminal ? action_kind::shift : action_kind::go_to;
+            t_.entries.push_back(table_entry::make(t.sym->number, kind, t.target_state));
+        }
+        count_shift_reduce_of_state();
+    }
+
+    // May the reduction by `rule` be written for look-ahead `sym`? A reduction
+    // that wins a conflict takes one transition on the symbol away. A conflict
+    // met is logged; `record` is its index.
+    bool resolve_shift_reduce(const item_set& state, const prod_rule& rule, const symbol& sym, int& record) {
+        int& remaining = shift_counts_[sym.number];
+        if (remaining == 0) return true;
+        bool shift_wins = rule.prec < sym.prec || (rule.prec == sym.prec && rule.assoc != assoc_left);
+        conflict_reason reason = rule.prec == 0 || sym.prec == 0 ? conflict_reason::no_precedence
+                                 : rule.prec != sym.prec          ? conflict_reason::precedence
+                                                                  : conflict_reason::associativity;
+        record = static_cast<int>(t_.conflicts.size());
+        t_.conflicts.push_back({state.number, sym.number, rule.number, -1, conflict_kind::shift_reduce,
+                                shift_wins ? conflict_decision::shift : conflict_decision::reduce, reason, false});
+        if (shift_wins) return false;
+        --remaining;
+        return true;
+    }
+
+    yacc_view& view_of(const item_set& set, const symbol& la) {
+        yacc_view& view = views_[la.number];
+        if (view.stamp != set.number) {
+            view = {set.number, shift_counts_[la.number] > 0, -1, -1};
+            touched_.push_back(la.number);
+        }
+        return view;
+    }
+
+    // A reduction either gives the symbol up to a shift that wins by both
+    // precedences, or keeps it; every kept reduction after the first is a
+    // reduce/reduce conflict.
+    void count_as_yacc(const item_set& set, const prod_rule& rule, const symbol& la, yacc_view& view, int record) {
+        if (view.shift_alive && rule.prec != 0 && la.prec != 0) {
+            bool shift_wins = rule.prec < la.prec || (rule.prec == la.prec && rule.assoc != assoc_left);
+            if (shift_wins) return;
+            view.shift_alive = false;
+        }
+        if (view.first_kept_rule < 0) {
+            view.first_kept_rule = rule.number;
+            view.first_kept_record = record;
+            return;
+        }
+        t_.conflicts.push_back({set.number, la.number, rule.number, view.first_kept_rule,
+                                conflict_kind::reduce_reduce, conflict_decision::earlier_rule,
+                                conflict_reason::rule_order, true});
+        ++t_.reduce_reduce_count;
+    }
+
+    // A shift that survives beside a kept reduction is one counted conflict; the
+    // first kept reduction met that shift, so its record stands for it.
+    void count_shift_reduce_of_state() {
+        for (int s : touched_) {
+            const yacc_view& view = views_[static_cast<std::size_t>(s)];
+            if (!view.shift_alive || view.first_kept_record < 0) continue;
+            t_.conflicts[static_cast<std::size_t>(view.first_kept_record)].counted = true;
+            ++t_.shift_reduce_count;
+        }
+    }
+
+    const prod_rule* error_rule_of(const item_set& set) const {
+        if (!g_.error_symbol) return nullptr;
+        for (const lr_item& item : set.items)
+            if (!item.rule->rhs.empty() && item.rule->rhs[0] == g_.error_symbol) return item.rule;
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+action_table resolve_actions(const lr_automaton& automaton) { return action_resolver(automaton).resolve(); }
+
+std::vector<const lr_item*> shifting_items(const item_set& state, const symbol& sym) {
+    std::vector<const lr_item*> out;
+    for (const lr_item& item : state.items)
+        if (item.next_symbol() == &sym) out.push_back(&item);
+    return out;
 }
 
 }  // namespace zelko

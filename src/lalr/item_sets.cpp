@@ -242,7 +242,7 @@ private:
         symbols_here_.clear();
         for (std::size_t i = 0; i < set.items.size(); ++i) {
             const symbol* x = symbol_after_dot(*set.items[i].rule, set.items[i].dot);
-            if (!x || !x->in_list || x->name == g_.epsilon_name) continue;
+            if (!x || !x->in_list || is_epsilon(g_, x)) continue;
             if (pending_[x->number].empty()) symbols_here_.push_back(x->number);
             pending_[x->number].push_back(static_cast<int>(i));
         }

@@ -23,10 +23,10 @@ struct generated_part {
 
 class generated_parts {
 public:
-    generated_parts(const grammar& g, const std::string& epsilon_name) {
+    explicit generated_parts(const grammar& g) {
         for (const prod_rule* r : g.prod_rules) {
             base_.push_back(static_cast<int>(parts_.size()));
-            for (std::size_t d = 1; d <= r->rhs.size(); ++d) parts_.push_back(walk_after(*r, d, epsilon_name));
+            for (std::size_t d = 1; d <= r->rhs.size(); ++d) parts_.push_back(walk_after(g, *r, d));
         }
     }
     const generated_part& at(const prod_rule& r, int dot) const { return parts_[base_[r.number] + dot - 1]; }
@@ -35,14 +35,14 @@ private:
     std::vector<int> base_;
     std::vector<generated_part> parts_;
 
-    static generated_part walk_after(const prod_rule& r, std::size_t dot, const std::string& epsilon_name) {
+    static generated_part walk_after(const grammar& g, const prod_rule& r, std::size_t dot) {
         generated_part part;
         if (r.rhs[dot - 1]->kind != non_terminal) return part;
         std::vector<bool> seen;
         for (std::size_t k = dot; k < r.rhs.size(); ++k) {
             const symbol* y = r.rhs[k];
             for (const symbol* f : y->first) {
-                if (!f->in_list || f->name == epsilon_name || f->terminal_index < 0) continue;
+                if (!f->in_list || is_epsilon(g, f) || f->terminal_index < 0) continue;
                 std::size_t t = static_cast<std::size_t>(f->terminal_index);
                 if (t >= seen.size()) seen.resize(t + 1, false);
                 if (seen[t]) continue;
@@ -66,7 +66,7 @@ struct edge_progress {
 class look_ahead_passes {
 public:
     explicit look_ahead_passes(lr_automaton& a)
-        : a_(a), parts_(*a.g, a.g->epsilon_name), group_of_(a.g->symbols.size(), -1) {
+        : a_(a), parts_(*a.g), group_of_(a.g->symbols.size(), -1) {
         progress_.resize(a.collection.size());
         generated_done_.resize(a.collection.size(), false);
         for (std::size_t s = 0; s < a.collection.size(); ++s) progress_[s].resize(a.collection[s]->items.size());

@@ -16,6 +16,7 @@ struct run_settings {
     bool table_file = false;     // -h
     bool keep_temps = false;     // -k
     bool line_directives = false;  // -l: #line directives to the grammar file
+    bool explain_conflicts = false;  // -c: an example of each counted conflict
 };
 
 // State that several stages read and advance during one run.
