@@ -36,6 +36,11 @@ check_project() {
 
   "$cmake" --build "$bin" >"$work/again.log" 2>&1
   ! grep -q Generating "$work/again.log" || fail "$name: an unchanged build ran zelko"
+  if [ "$name" = installed ]; then
+    sleep 1 && touch "$expected_exe"
+    "$cmake" --build "$bin" >"$work/again.log" 2>&1
+    test "$(grep -c Generating "$work/again.log")" -eq 2 || fail "$name: a new zelko did not regenerate both parsers"
+  fi
   sed 's/"%ld\\n"/"= %ld\\n"/' "$src/sum.zy" > "$src/sum.new" && mv "$src/sum.new" "$src/sum.zy"
   "$cmake" --build "$bin" >>"$log" 2>&1 || fail "$name: rebuild"
   test "$(printf '1+2\n' | "$bin/sum")" = "= 3" || fail "$name: the changed grammar was not generated again"
@@ -53,3 +58,11 @@ check_project() {
 ls "$work"/prefix/lib*/cmake/ZELKO/ZELKOConfig.cmake >/dev/null
 check_project installed "$work/prefix/bin/zelko" -DCMAKE_PREFIX_PATH="$work/prefix"
 check_project buildtree "$build/zelko" -DZELKO_DIR="$build"
+
+# One name, one working folder: a second parser of the same name is refused.
+mkdir "$work/twice"
+printf 'cmake_minimum_required(VERSION 3.20)\nproject(twice C)\nfind_package(ZELKO REQUIRED)\nzelko_add_parser(p a.zy)\nzelko_add_parser(p b.zy OUTPUT b.c)\n' \
+  > "$work/twice/CMakeLists.txt"
+log="$work/twice.log"
+! "$cmake" -S "$work/twice" -B "$work/twice/build" -DZELKO_DIR="$build" >"$log" 2>&1 || fail "a name used twice was taken"
+grep -q 'zelko_add_parser(p): the name is taken' "$log" || fail "no message for a name used twice"
