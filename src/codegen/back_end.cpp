@@ -2,6 +2,7 @@
 
 #include "codegen/dump.h"
 #include "codegen/tables.h"
+#include "support/safe_file.h"
 #include "support/text_file.h"
 
 namespace zelko {
@@ -13,6 +14,7 @@ void run_back_end(bool dump_items, lr_automaton& automaton) {
     action_table table = resolve_actions(automaton);
     write_parser_tables(automaton, table);
     if (dump) write_dump(dump.get(), automaton, table);
+    close_checked(dump, dump_name);
 }
 
 }  // namespace zelko

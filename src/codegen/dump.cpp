@@ -1,6 +1,7 @@
 #include "codegen/dump.h"
 
 #include "support/run.h"
+#include "support/safe_file.h"
 
 namespace zelko {
 namespace {
@@ -114,11 +115,12 @@ void write_conflict_lines(std::FILE* dump, const lr_automaton& automaton, const 
 
 }  // namespace
 
-std::FILE* open_dump(bool dump_items) { return dump_items ? std::fopen("zelko.out", "w") : nullptr; }
+// Written under a new name until the run succeeds; null when it cannot be created.
+std::FILE* open_dump(bool dump_items) { return dump_items ? create_output(dump_name, "w").release() : nullptr; }
 
 void write_dump(std::FILE* dump, const lr_automaton& automaton, const action_table& table) {
     write_conflict_lines(dump, automaton, table);
-    if (settings.verbose) say("[ZELKO] creating dump file '%s' for parsing table...\n", "zelko.out");
+    if (settings.verbose) say("[ZELKO] creating dump file '%s' for parsing table...\n", dump_name);
     dump_writer(dump, automaton).write();
 }
 

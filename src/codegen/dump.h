@@ -7,6 +7,8 @@
 
 namespace zelko {
 
+constexpr const char* dump_name = "zelko.out";
+
 // "zelko.out" when `dump_items` and it can be created; otherwise null (no message).
 std::FILE* open_dump(bool dump_items);
 // The shift/reduce decisions of `table`, one line each in the order met, then

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/run.h"
+#include "support/safe_file.h"
 #include "support/text_file.h"
 
 namespace zelko {
@@ -35,6 +36,7 @@ struct scratch_file_guard {
     bool armed = true;
     ~scratch_file_guard() {
         if (armed && !settings.keep_temps) std::remove(name);
+        unwatch_file(name);
     }
 };
 
@@ -53,8 +55,9 @@ public:
             std::fprintf(tab_.get(), "%s PARSING_TABLE parsing_table%d\n", define, n_);
             std::fprintf(tab_.get(), "int parsing_table%d[][2] = {\n", n_);
         }
+        tmp_ = create("lrp.tmp", "w+");  // a link of that name is refused before the guard could remove it
         scratch_file_guard guard{"lrp.tmp"};
-        tmp_ = create("lrp.tmp", "w+");
+        if (!settings.keep_temps) watch_file("lrp.tmp");
         std::fprintf(tmp_.get(), "%s STATE state%d\n", define, n_);
         std::fprintf(tmp_.get(), "int state%d[][2] = {\n", n_);
         write_states();
@@ -75,7 +78,7 @@ private:
     int total_entries_ = 0;
 
     static file_ptr create(const char* name, const char* mode) {
-        file_ptr f = open_file(name, mode);
+        file_ptr f = open_own_file(name, mode);
         if (!f) {
             say("[ZELKO] Open file %s error.\n", name);
             zelko_exit(2);
@@ -165,7 +168,7 @@ private:
     void open_table_file() {
         if (!settings.table_file) return;
         table_name_ = table_file_name(n_);
-        table_file_ = open_file(table_name_, "w+");
+        table_file_ = create_output(table_name_, "w+");
     }
 
     void break_table_line(int limit, std::FILE* f) {
@@ -268,15 +271,17 @@ private:
         std::fprintf(f, "%s ERROR_TABLE_SIZE error_table_size%d\n\n", define, n_);
         std::fputs("\n", f);
         std::fputs("0 };\n", tmp_.get());
-        if (table_file_) table_file_.reset();
+        close_checked(table_file_, table_name_);
     }
 
     void append_scratch_file() {
-        tab_.reset();
+        close_checked(tab_, "lrp.tab");
         file_ptr out = create("lrp.tab", "a");
+        check_written(tmp_.get(), "lrp.tmp");
         std::rewind(tmp_.get());
         copy_stream(tmp_.get(), out.get());
         tmp_.reset();
+        close_checked(out, "lrp.tab");
     }
 };
 

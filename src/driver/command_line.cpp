@@ -6,9 +6,15 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
+#include "codegen/dump.h"
+#include "codegen/tables.h"
 #include "support/run.h"
+#include "support/safe_file.h"
 
 namespace zelko {
 namespace {
@@ -110,16 +116,32 @@ void apply_option(const char* argument) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Does `name` lead to one of the run's temporary files in the current directory?
+// Does `name` lead to one of the run's temporary files in the current
+// directory? Compared after resolving links, and by identity where both exist
+// (a hard link).
 bool names_temporary_file(const std::string& name) {
     static const char* const temporaries[] = {"gram.tmp", "sa.tmp", "prec.tmp", "suport.tmp", "lrp.tab", "lrp.tmp"};
-    std::size_t slash = name.rfind('/');
-    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-    bool temporary_name = false;
-    for (const char* t : temporaries) temporary_name = temporary_name || base == t;
-    struct stat here, there;
-    return temporary_name && stat(".", &here) == 0 && stat(dir.c_str(), &there) == 0 && same_file(here, there);
+    std::error_code ec;
+    std::filesystem::path here = std::filesystem::canonical(".", ec);
+    if (ec) return false;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(link_target(name)), ec);
+    if (ec) return false;
+    struct stat named, temporary;
+    bool exists = stat(name.c_str(), &named) == 0;
+    for (const char* t : temporaries) {
+        if (resolved == here / t) return true;
+        if (exists && lstat(t, &temporary) == 0 && same_file(named, temporary)) return true;
+    }
+    return false;
+}
+
+// The files the run writes besides the temporary ones: the out-file, and the
+// dump and the table file when they are asked for.
+std::vector<std::string> output_names(const std::string& out_name) {
+    std::vector<std::string> names{out_name};
+    if (settings.dump_items) names.push_back(dump_name);
+    if (settings.table_file) names.push_back(table_file_name(settings.version));
+    return names;
 }
 
 }  // namespace
@@ -166,14 +188,17 @@ void apply_options(int argc, const char* const* argv, int first) {
 }
 
 void check_file_names(std::FILE* grammar, const std::string& grammar_name, const std::string& out_name) {
+    std::vector<std::string> outputs = output_names(out_name);
     struct stat in, out;
-    if (fstat(fileno(grammar), &in) == 0 && stat(out_name.c_str(), &out) == 0 && same_file(in, out)) {
-        say("[ZELKO] Error: output file %s is the grammar file.\n", out_name.c_str());
-        zelko_exit(1);
-    }
-    for (const std::string* name : {&grammar_name, &out_name})
-        if (names_temporary_file(*name)) {
-            say("[ZELKO] Error: %s is the name of a temporary file.\n", name->c_str());
+    for (const std::string& name : outputs)
+        if (fstat(fileno(grammar), &in) == 0 && stat(name.c_str(), &out) == 0 && same_file(in, out)) {
+            say("[ZELKO] Error: output file %s is the grammar file.\n", name.c_str());
+            zelko_exit(1);
+        }
+    outputs.insert(outputs.begin(), grammar_name);
+    for (const std::string& name : outputs)
+        if (names_temporary_file(name)) {
+            say("[ZELKO] Error: %s is the name of a temporary file.\n", name.c_str());
             zelko_exit(1);
         }
 }

@@ -30,8 +30,9 @@ int first_option_index(int argc, const char* const* argv);
 // Applies the options argv[first .. argc); an unknown one ends the run with status 1.
 void apply_options(int argc, const char* const* argv, int first);
 
-// Ends the run with status 1 when the out-file is the grammar file itself, or
-// either names a temporary file of the current directory.
+// Ends the run with status 1 when an output (the out-file, "zelko.out" with -d,
+// the table file with -h) is the grammar file itself, or when the grammar file
+// or an output leads to a temporary file of the current directory (links resolved).
 void check_file_names(std::FILE* grammar, const std::string& grammar_name, const std::string& out_name);
 
 }  // namespace zelko

@@ -4,6 +4,7 @@
 #include "frontend/skeleton_codec.h"
 #include "support/line_directive.h"
 #include "support/run.h"
+#include "support/safe_file.h"
 #include "support/text_file.h"
 
 namespace zelko {
@@ -42,7 +43,7 @@ void write_main(std::FILE* out) {
 // without -l), and each marker line that the rules reader left after an action
 // becomes a directive back to the output's own next line.
 void copy_file(std::FILE* out, const std::string& file_name, line_counter* lines, const std::string& out_name) {
-    file_ptr in = open_file(file_name, "r");
+    file_ptr in = open_own_file(file_name, "r");
     if (!in) cannot_read(file_name);
     if (!lines) return copy_stream(in.get(), out);
     for (std::string piece; read_piece(in.get(), piece);) {
@@ -52,17 +53,24 @@ void copy_file(std::FILE* out, const std::string& file_name, line_counter* lines
     }
 }
 
-// Stops at the end of the text; a damaged file has been appended whole and
-// reported by the reader by then.
+// A parser built from a missing, empty, truncated or damaged skeleton would be
+// incomplete: the run fails instead (the reader has reported a wrong checksum).
 void copy_decoded_file(std::FILE* out, const std::string& file_name, line_counter* lines) {
     file_ptr in = open_skeleton(file_name);
-    if (!in) cannot_read(file_name);
+    if (!in) {
+        say("[ZELKO] Error: can not open file %s to read.\n", file_name.c_str());
+        zelko_exit(2);
+    }
     skeleton_reader reader;
     char piece[skeleton_piece_limit + 1];
     int length;
     while ((length = read_skeleton_line(in.get(), piece, skeleton_piece_limit, reader)) > 0) {
         std::fwrite(piece, 1, static_cast<std::size_t>(length), out);
         if (lines) lines->count(std::string_view(piece, static_cast<std::size_t>(length)));
+    }
+    if (length < 0) {
+        say("[ZELKO] Error: the skeleton file %s is damaged.\n", file_name.c_str());
+        zelko_exit(2);
     }
 }
 
@@ -79,7 +87,7 @@ void end_user_code(std::FILE* out, line_counter* lines, const std::string& out_n
 }  // namespace
 
 void assemble_output(const std::string& out_file_name) {
-    file_ptr out = open_file(out_file_name, "a");
+    file_ptr out = open_file(output_path(out_file_name), "a");
     if (!out) cannot_read(out_file_name);
     line_counter counter(state.output_lines + macro_guard_lines);
     line_counter* lines = settings.line_directives ? &counter : nullptr;
@@ -92,6 +100,7 @@ void assemble_output(const std::string& out_file_name) {
     copy_file(out.get(), "suport.tmp", lines, out_file_name);
     end_user_code(out.get(), lines, out_file_name);
     if (!settings.no_main) write_main(out.get());
+    close_checked(out, out_file_name);
 }
 
 }  // namespace zelko

@@ -4,6 +4,7 @@
 #include "frontend/rules_reader.h"
 #include "support/line_directive.h"
 #include "support/run.h"
+#include "support/safe_file.h"
 #include "support/text_file.h"
 
 namespace zelko {
@@ -13,8 +14,9 @@ struct split_files {
     file_ptr gram, sa, out, prec, suport;
 };
 
+// The output file is written under a new name until the run succeeds.
 file_ptr create_file(const std::string& name, bool temporary) {
-    file_ptr f = open_file(name, "w+");
+    file_ptr f = temporary ? open_own_file(name, "w+") : create_output(name, "w+");
     if (!f) {
         say("[ZELKO] Open file %s error.\n", name.c_str());
         zelko_exit(2);
@@ -33,6 +35,14 @@ split_files create_split_files(const std::string& out_name) {
     return f;
 }
 
+void close_split_files(split_files& f, const std::string& out_name) {
+    close_checked(f.gram, "gram.tmp");
+    close_checked(f.sa, "sa.tmp");
+    close_checked(f.out, out_name);
+    close_checked(f.prec, "prec.tmp");
+    close_checked(f.suport, "suport.tmp");
+}
+
 void write_action_function_head(std::FILE* sa) {
     std::fprintf(sa, "\n");
     std::fprintf(sa, "void semantic_action%d (int sa) \n", settings.version);
@@ -48,16 +58,15 @@ void write_action_function_tail(std::FILE* sa) {
     std::fprintf(sa, "   };\n");
 }
 
-// Copies pieces up to one that begins with "%%" (not copied) or end of file;
-// every piece counts as a line.
+// Copies lines up to one that begins with "%%" (not copied) or end of file.
+// Lines are whole lines of any length, so a "%%" far into a long line is text.
 void copy_section(std::FILE* grammar, std::FILE* to, line_counter* lines = nullptr) {
-    std::string piece;
-    while (read_piece(grammar, piece)) {
+    std::string line;
+    while (read_line(grammar, line)) {
         ++state.line_number;
-        if (piece.starts_with("%%")) return;
-        if (!piece.ends_with('\n')) ++state.long_line_pieces;
-        write_text(to, piece);
-        if (lines) lines->count(piece);
+        if (line.starts_with("%%")) return;
+        write_text(to, line);
+        if (lines) lines->count(line);
     }
 }
 
@@ -100,7 +109,7 @@ rule_annotations split_grammar_file(file_ptr grammar_file, const std::string& ou
     copy_stream(grammar, f.suport.get());  // lines are neither counted nor tested here
     attach_lexer(nullptr);
     grammar_file.reset();
-    f = split_files{};  // closes the five files in creation order
+    close_split_files(f, out_name);
     return annotations;
 }
 

@@ -10,6 +10,7 @@
 #include "frontend/lexer.h"
 #include "lalr/automaton.h"
 #include "support/run.h"
+#include "support/safe_file.h"
 
 namespace zelko {
 namespace {
@@ -22,7 +23,7 @@ struct out_of_store_error : std::bad_alloc {
 
 void report_out_of_store() {
     say("[ZELKO] Operator new failed: out of store!\n");
-    if (!settings.keep_temps) remove_temp_files();
+    clean_up_failed_run();
 }
 
 void out_of_store() {
@@ -53,11 +54,13 @@ void run_sequence(int argc, const char* const* argv) {
     apply_options(argc, argv, first_option);
     check_file_names(grammar.get(), grammar_name, out_name);
     std::set_new_handler(out_of_store);
+    working_directory_lock lock;
     rule_annotations annotations = split_grammar_file(std::move(grammar), out_name);
     if (state.error_seen) zelko_exit(2);
     auto automaton = make_automaton("gram.tmp", "prec.tmp", annotations);
     run_back_end(settings.dump_items, *automaton);
     assemble_output(out_name);
+    commit_outputs();
     if (!settings.keep_temps) remove_temp_files();
 }
 
@@ -67,6 +70,7 @@ int run_zelko(int argc, const char* const* argv) {
     reset_run();
     reset_lexer();
     new_handler_restorer restorer;
+    signal_clean_up on_signal;
     try {
         run_sequence(argc, argv);
         return 0;

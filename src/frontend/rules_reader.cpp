@@ -26,6 +26,8 @@ struct token {
     bool is_grammar_symbol() const { return is("ID") || is("SYMBOLS") || is("CHARS") || is("ACONTROL"); }
 };
 
+constexpr const char* epsilon_name = "EpsiloN";
+
 int count_newlines(const std::string& text) {
     int n = 0;
     for (char c : text) n += c == '\n';
@@ -76,6 +78,7 @@ public:
                 if (!t.is("ID")) report(t, "Expecting an ID");
                 left = lexer.token_text;
             }
+            if (left == "error" || left == epsilon_name) reserved_name(left);
             if (settings.verbose) say("[ZELKO] Processing : %s \n", left.c_str());
             if (!next_left) {
                 token t = next_token();
@@ -137,6 +140,13 @@ private:
 
     void report(const token& t, const std::string& expectation) { syntax_error(t.kind, lexer.token_text, expectation); }
 
+    // "EpsiloN" marks an empty alternative in "gram.tmp"; a rule for "error"
+    // would be dropped with the error symbol.
+    [[noreturn]] static void reserved_name(const std::string& name) {
+        say("[ZELKO] Error: the symbol name %s is reserved.\n", name.c_str());
+        zelko_exit(2);
+    }
+
     // Reads the alternatives of `left` up to and including the ";". Answers
     // the left side of the next rule when a name and ":" end the rule instead.
     std::optional<std::string> read_alternative(const std::string& left) {
@@ -150,6 +160,7 @@ private:
                         next_left = lexer.token_text;
                         break;
                     }
+                    if (lexer.token_text == epsilon_name) reserved_name(lexer.token_text);
                     settle_mid_action(a);
                     a.symbols.push_back(lexer.token_text);
                 } else if (t.is_symbol("{")) {
@@ -329,6 +340,10 @@ private:
             out.refer(0);
             return;
         }
+        if (lexer_peek_byte() == '-' || lexer_peek_byte() == '<') {
+            not_a_value_number(out, symbols);
+            return;
+        }
         std::string digits;
         while (lexer_peek_byte() >= '0' && lexer_peek_byte() <= '9') digits.push_back(static_cast<char>(get_byte()));
         if (digits.empty()) {
@@ -336,8 +351,23 @@ private:
             return;
         }
         int number = value_number(digits);
+        if (number == 0) syntax_error("RVALUE", digits, "Expecting a value number from 1 to " + std::to_string(symbols));
         if (number > symbols) syntax_error("RVALUE", digits, "Expecting a value number up to " + std::to_string(symbols));
         out.refer(number);
+    }
+
+    // "$-1" (a value below the rule) and "$<type>1" (a typed value) have no
+    // meaning here; the report names what followed the "$" as the lexer reads it.
+    void not_a_value_number(action_text& out, int symbols) {
+        std::string found(1, static_cast<char>(get_byte()));
+        const char* kind = "SYMBOL";
+        if (found == "-" && lexer_peek_byte() >= '0' && lexer_peek_byte() <= '9') {
+            kind = "NUMBER";
+            while (lexer_peek_byte() >= '0' && lexer_peek_byte() <= '9') found.push_back(static_cast<char>(get_byte()));
+        }
+        syntax_error(kind, found, "Expecting a value number from 1 to " + std::to_string(symbols));
+        out.put('$');
+        out.put(found.c_str());
     }
 
     // The decimal value of `digits`, held at a bound above any symbol count.

@@ -4,6 +4,7 @@
 
 #include "grammar/analysis.h"
 #include "support/run.h"
+#include "support/safe_file.h"
 #include "support/text_file.h"
 
 namespace zelko {
@@ -30,9 +31,8 @@ class grammar_builder {
 public:
     explicit grammar_builder(grammar& g) : g_(g) {}
 
-    void read_left_sides(std::FILE* in) {
-        std::string line;
-        while (read_whole_line(in, line)) {
+    void read_left_sides(const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) {
             std::vector<std::string_view> words = split_words(line);
             for (std::string_view w : words) reject_reserved(w);
             if (!words.empty()) add_new_symbol(words[0], non_terminal);
@@ -53,10 +53,9 @@ public:
         append_rule(r);
     }
 
-    void read_rules(std::FILE* in) {
-        std::string line;
+    void read_rules(const std::vector<std::string>& lines) {
         int line_index = 0;  // 0-based: the semantic-action case of the line
-        while (read_whole_line(in, line)) {
+        for (const std::string& line : lines) {
             std::vector<std::string_view> words = split_words(line);
             if (!words.empty()) {
                 for (std::size_t i = 1; i < words.size(); ++i) add_new_symbol(words[i], terminal);
@@ -129,11 +128,19 @@ private:
         auto r = std::make_unique<prod_rule>();
         auto word = std::begin(words);
         r->lhs = find_listed(*word);
+        if (!r->lhs) missing_left_side(*word);
         for (++word; word != std::end(words); ++word)
             if (symbol* s = find_listed(*word)) r->rhs.push_back(s);
         r->number = number;
         g_.rule_store.push_back(std::move(r));
         return g_.rule_store.back().get();
+    }
+
+    // Every left side was listed by the first pass over the same lines.
+    [[noreturn]] static void missing_left_side(std::string_view name) {
+        say("[ZELKO] Error: internal error: the left side %.*s of a rule is no symbol.\n", static_cast<int>(name.size()),
+            name.data());
+        zelko_exit(2);
     }
 
     void append_rule(prod_rule* r) { g_.prod_rules.push_back(r); }
@@ -172,19 +179,21 @@ private:
 std::unique_ptr<grammar> build_grammar(const char* gram_file_name, const char* prec_file_name,
                                        const rule_annotations& annotations) {
     auto g = std::make_unique<grammar>();
-    file_ptr in = open_file(gram_file_name, "r");
+    file_ptr in = open_own_file(gram_file_name, "r");
     if (!in) {
         say("[ZELKO] Error: open %s file failed.\n", gram_file_name);
         return g;
     }
     if (settings.verbose) say("[ZELKO] Constructing symbol list and production rule list...\n");
 
-    grammar_builder builder(*g);
-    builder.read_left_sides(in.get());
-    builder.add_augmented_rule();
-    std::rewind(in.get());
-    builder.read_rules(in.get());
+    // Both passes work on one reading of the file, so they see the same lines.
+    std::vector<std::string> lines;
+    for (std::string line; read_whole_line(in.get(), line);) lines.push_back(std::move(line));
     in.reset();
+    grammar_builder builder(*g);
+    builder.read_left_sides(lines);
+    builder.add_augmented_rule();
+    builder.read_rules(lines);
 
     g->error_symbol = builder.unlist(g->error_name);
     g->end_marker = builder.append_new_symbol(end_marker_name, terminal);

@@ -5,6 +5,7 @@
 #include "frontend/rules_reader.h"
 #include "grammar/analysis.h"
 #include "support/run.h"
+#include "support/safe_file.h"
 #include "support/text_file.h"
 
 namespace zelko {
@@ -42,12 +43,15 @@ public:
     // Every declared name, a symbol of the grammar or not ("%prec" may name either).
     const std::unordered_map<std::string, declared_precedence>& declared() const { return declared_; }
 
+    // A character the lexer cannot read (it has reported it) is an error of
+    // the run, as in the rules: the declarations after it would be lost.
     void read(std::FILE* in) {
         lexer_attachment attached(in);
         while (const char* kind = scan_token()) {
-            if (!*kind) break;
+            if (!*kind) return;
             take(kind);
         }
+        state.error_seen = true;
     }
 
 private:
@@ -127,7 +131,7 @@ void give_rules_precedence(grammar& g, const std::vector<prec_annotation>& precs
 }  // namespace
 
 bool read_precedence(grammar& g, const char* prec_file_name, const std::vector<prec_annotation>& precs) {
-    file_ptr in = open_file(prec_file_name, "r");
+    file_ptr in = open_own_file(prec_file_name, "r");
     if (!in) {
         say("[ZELKO] Error: open %s file failed.\n", prec_file_name);
         return false;
@@ -135,6 +139,7 @@ bool read_precedence(grammar& g, const char* prec_file_name, const std::vector<p
     declaration_reader reader(g);
     reader.read(in.get());
     in.reset();
+    if (state.error_seen) zelko_exit(2);
     check_prec_names(precs, reader.declared());
     give_rules_precedence(g, precs, reader.declared());
     return true;

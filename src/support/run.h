@@ -1,6 +1,8 @@
 // Run settings, run state and the exit path shared by every stage of one run.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
@@ -19,20 +21,27 @@ struct run_settings {
     bool explain_conflicts = false;  // -c: an example of each counted conflict
 };
 
+// An output written under a new name `path` until the run succeeds and it is
+// renamed over `real` (the file that a link of that name leads to).
+struct staged_output {
+    std::string name;  // as the run names it (in messages, on the command line)
+    std::string real;
+    std::string path;
+};
+
 // State that several stages read and advance during one run.
 struct run_state {
     int line_number = 1;   // next grammar-file line to be read
     bool error_seen = false;
     int case_number = 0;   // next semantic-action case
     std::vector<std::string> created_temps;  // temporary files this run created
+    std::vector<staged_output> outputs;      // outputs being written under new names
     std::string grammar_name;  // as given on the command line
     long output_lines = 0;     // with -l: the lines the split wrote to the output file
-    // Pieces of sections 1 and 2 that continue a line longer than a piece:
-    // line_number counts them as lines, a #line directive must not.
-    int long_line_pieces = 0;
 
-    // The true line of the grammar file that line_number stands for.
-    int grammar_line() const { return line_number - long_line_pieces; }
+    // The line of the grammar file that line_number stands for (sections are
+    // read in whole lines, so the two agree).
+    int grammar_line() const { return line_number; }
 };
 
 extern run_settings settings;
@@ -53,6 +62,31 @@ void remove_temp_files();
 
 // Records that this run created temporary file `name` (so clean-up may remove it).
 void note_temp_created(const std::string& name);
+
+// The clean-up of a run that fails: the temporary files unless -k, and the
+// outputs that were not renamed over their real names yet.
+void clean_up_failed_run();
+
+// The files a signal removes: the one place of state outside the settings and
+// the run state, a fixed array that a signal handler may read. watch_file
+// adds `name` (an absolute name or one relative to the working directory),
+// unwatch_file takes it out again.
+void watch_file(const std::string& name);
+void unwatch_file(const std::string& name);
+
+// While alive, SIGINT, SIGTERM and SIGHUP (unless ignored) remove the watched
+// files and then end the process as the signal does by default.
+class signal_clean_up {
+public:
+    signal_clean_up();
+    ~signal_clean_up();
+    signal_clean_up(const signal_clean_up&) = delete;
+    signal_clean_up& operator=(const signal_clean_up&) = delete;
+
+private:
+    struct sigaction previous_[3];
+    bool installed_[3] = {false, false, false};
+};
 
 // Resets settings and state for a fresh run (the library may run many times in one process).
 void reset_run();

@@ -18,6 +18,16 @@ void copy_stream(std::FILE* in, std::FILE* out) {
     while ((n = std::fread(block, 1, sizeof block, in)) > 0) std::fwrite(block, 1, n, out);
 }
 
+bool read_line(std::FILE* in, std::string& line) {
+    line.clear();
+    int c;
+    while ((c = getc_unlocked(in)) != EOF) {
+        line.push_back(static_cast<char>(c));
+        if (c == '\n') break;
+    }
+    return !line.empty();
+}
+
 bool read_whole_line(std::FILE* in, std::string& line) {
     line.clear();
     int c;

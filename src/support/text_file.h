@@ -23,6 +23,9 @@ constexpr int piece_limit = 127;
 // Reads the next piece into `piece` (NUL bytes kept); false at end of file.
 bool read_piece(std::FILE* in, std::string& piece, int limit = piece_limit);
 
+// Reads a whole line of any length with its line feed (NUL bytes kept); false at end of file.
+bool read_line(std::FILE* in, std::string& line);
+
 // Reads a whole line of any length, without its line feed; false at end of file.
 bool read_whole_line(std::FILE* in, std::string& line);
 

@@ -27,6 +27,7 @@ std::string rules_section(const std::string& file_text) {
 
 generated_run generate(const std::string& file_text, const std::vector<std::string>& options) {
     write_file("g.zy", file_text);
+    copy_skeletons();  // the outputs stay only when the whole run succeeds
     std::vector<std::string> args{"g.zy", "-k"};
     args.insert(args.end(), options.begin(), options.end());
     generated_run run;

@@ -75,11 +75,14 @@ TEST_F(CommandLine, StatusAndMessages) {
 }
 
 TEST_F(CommandLine, OutFileIsArgumentTwoUnlessItIsAnOption) {
-    run_zelko_captured({"in.y", "out.c", "-m"});
-    EXPECT_EQ(read_file("out.c"), "decl\n");
+    copy_skeletons();
+    write_file("in.y", "decl\n%%\n%%\na : b ;\n");
+    EXPECT_EQ(run_zelko_captured({"in.y", "out.c", "-m"}), 0);
+    EXPECT_EQ(read_file("out.c").substr(0, 5), "decl\n");
     EXPECT_FALSE(file_exists("lrparser.c"));
-    run_zelko_captured({"in.y", "-n"});
-    EXPECT_EQ(read_file("lrparser.c"), "decl\n");
+    EXPECT_EQ(run_zelko_captured({"in.y", "-n"}), 0);
+    EXPECT_EQ(read_file("lrparser.c"), read_file("out.c").substr(0, read_file("lrparser.c").size()));
+    EXPECT_EQ(read_file("lrparser.c").substr(0, 5), "decl\n");
 }
 
 // The version number shows in the head of the semantic-action function.

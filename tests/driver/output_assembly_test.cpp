@@ -105,14 +105,14 @@ TEST_F(OutputAssembly, AppendsEveryPieceInOrderUnchanged) {
         bool no_main;
         int version;
         bool empty_support;
-        bool empty_skeleton_file;  // a zero-byte parser2.gen
+        bool empty_skeleton_text;  // a parser2.gen of no text (its checksum byte alone)
     };
     const std::vector<variant> variants = {
         {"defaults", false, 0, false, false},
         {"-n", true, 0, false, false},
         {"-s7", false, 7, false, false},
         {"no supporting functions", false, 0, true, false},
-        {"zero-byte skeleton", true, 3, false, true},
+        {"skeleton of no text", true, 3, false, true},
     };
     for (const variant& v : variants) {
         SCOPED_TRACE(v.name);
@@ -122,8 +122,8 @@ TEST_F(OutputAssembly, AppendsEveryPieceInOrderUnchanged) {
         run_files f;
         if (v.empty_support) f.support = "";
         write_run_files(f);
-        if (v.empty_skeleton_file) {
-            write_file("parser2.gen", "");
+        if (v.empty_skeleton_text) {
+            write_scrambled("parser2.gen", "");
             f.parser2 = "";
         }
         std::string printed;
@@ -133,23 +133,41 @@ TEST_F(OutputAssembly, AppendsEveryPieceInOrderUnchanged) {
     }
 }
 
-TEST_F(OutputAssembly, DamagedSkeletonIsAppendedReportedAndTheRunGoesOn) {
-    run_files f;
-    f.lexer = "ab\n";  // 'a' + 'b' + '\n' = 205
-    write_run_files(f);
-    std::string file = read_file("zelkolex.gen");
-    file[0] = static_cast<char>(scramble_byte('b'));
-    write_file("zelkolex.gen", file);
-    std::string printed;
-    EXPECT_EQ(assemble("lrparser.c", &printed), -1);
-    EXPECT_EQ(printed,
-              "Error in checksum => stored: 205\n"
-              "                 calculated: 206\n");
-    f.lexer = "bb\n";
-    EXPECT_EQ(read_file("lrparser.c"), expected_output(f, 0, true));
+// A parser completed from a damaged skeleton would be broken: the run fails
+// with status 2 (and, as a whole run, keeps no output).
+TEST_F(OutputAssembly, DamagedEmptyOrTruncatedSkeletonEndsTheRunWithStatusTwo) {
+    const std::string damaged_report =
+        "Error in checksum => stored: 205\n"
+        "                 calculated: 206\n"
+        "[ZELKO] Error: the skeleton file zelkolex.gen is damaged.\n";
+    const struct {
+        const char* name;
+        void (*spoil)(std::string& file);
+        std::string printed;
+    } cases[] = {
+        {"one byte changed", [](std::string& file) { file[0] = static_cast<char>(scramble_byte('b')); },
+         damaged_report},
+        {"truncated", [](std::string& file) { file.pop_back(); },
+         "Error in checksum => stored: 10\n                 calculated: 195\n"
+         "[ZELKO] Error: the skeleton file zelkolex.gen is damaged.\n"},
+        {"zero bytes", [](std::string& file) { file.clear(); },
+         "[ZELKO] Error: the skeleton file zelkolex.gen is damaged.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_files f;
+        f.lexer = "ab\n";  // 'a' + 'b' + '\n' = 205
+        write_run_files(f);
+        std::string file = read_file("zelkolex.gen");
+        c.spoil(file);
+        write_file("zelkolex.gen", file);
+        std::string printed;
+        EXPECT_EQ(assemble("lrparser.c", &printed), 2);
+        EXPECT_EQ(printed, c.printed);
+    }
 }
 
-TEST_F(OutputAssembly, MissingFileEndsTheRunWithStatusOneKeepingWhatCameBefore) {
+TEST_F(OutputAssembly, MissingFileEndsTheRunKeepingWhatCameBefore) {
     for (const char* skeleton : {"parser1.gen", "zelkolex.gen", "parser2.gen"})
         if (open_skeleton(skeleton)) GTEST_SKIP() << "an installed " << skeleton << " stands in";
     const run_files f;
@@ -162,7 +180,9 @@ TEST_F(OutputAssembly, MissingFileEndsTheRunWithStatusOneKeepingWhatCameBefore) 
         write_run_files(f);
         std::remove(order[i].c_str());
         std::string printed;
-        EXPECT_EQ(assemble("lrparser.c", &printed), 1);
+        // A missing skeleton would leave an incomplete parser: status 2; a
+        // missing temporary file keeps status 1.
+        EXPECT_EQ(assemble("lrparser.c", &printed), order[i].ends_with(".gen") ? 2 : 1);
         EXPECT_EQ(printed, "[ZELKO] Error: can not open file " + order[i] + " to read.\n");
         EXPECT_EQ(read_file("lrparser.c"), before);
         before += pieces[i];

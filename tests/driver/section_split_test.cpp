@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "driver/section_split.h"
+#include "frontend/lexer.h"
+#include "support/run.h"
+#include "support/safe_file.h"
 #include "test_support.h"
 
 using namespace zelko::test;
@@ -17,6 +21,24 @@ struct split_files {
     std::string out, prec, gram, sa, suport;
 };
 
+// What the split alone writes to the output file: a whole run keeps its
+// output only when it succeeds, and most grammars here stop it early.
+std::string split_declarations(const std::string& grammar_name) {
+    zelko::reset_run();
+    zelko::reset_lexer();
+    zelko::settings.keep_temps = true;
+    std::string out;
+    testing::internal::CaptureStdout();
+    try {
+        zelko::split_grammar_file(zelko::open_file(grammar_name, "r"), "out.c");
+        out = read_file(zelko::output_path("out.c"));
+    } catch (const zelko::exit_request&) {
+    }
+    testing::internal::GetCapturedStdout();
+    zelko::discard_outputs();
+    return out;
+}
+
 // Runs with -k so the split files stay for inspection.
 split_files split(const std::string& grammar, std::vector<std::string> options = {}, int* status = nullptr,
                   std::string* printed = nullptr) {
@@ -25,7 +47,9 @@ split_files split(const std::string& grammar, std::vector<std::string> options =
     args.insert(args.end(), options.begin(), options.end());
     int s = run_zelko_captured(args, printed);
     if (status) *status = s;
-    return {read_file("out.c"), read_file("prec.tmp"), read_file("gram.tmp"), read_file("sa.tmp"), read_file("suport.tmp")};
+    split_files f{"", read_file("prec.tmp"), read_file("gram.tmp"), read_file("sa.tmp"), read_file("suport.tmp")};
+    f.out = split_declarations("g.y");  // after the run's files were read: it writes them again
+    return f;
 }
 
 class SectionSplit : public testing::Test {
@@ -33,8 +57,7 @@ protected:
     scratch_dir dir;
 };
 
-// A rules section with a syntax error stops the run after the split, so the
-// output file still holds only the declarations.
+// A rules section with a syntax error stops the run after the split.
 TEST_F(SectionSplit, FourSectionsGoToTheirFiles) {
     const std::string grammar =
         "%{\n#include <stdio.h>\n%}\n"
@@ -82,22 +105,35 @@ TEST_F(SectionSplit, SectionEdges) {
     }
 }
 
-// Lines are read in pieces of at most 127 characters: a piece that begins with
-// "%%" ends a section even in the middle of a long line, and every piece counts
-// as a line.
-TEST_F(SectionSplit, LongLinesAreReadInPieces) {
+// Sections are split at whole lines of any length: a "%%" far into a long
+// line is text, and a long line counts as one line.
+TEST_F(SectionSplit, LongLinesAreWholeLines) {
     const std::string x127(127, 'x');
     const std::string y300(300, 'y');
-    split_files f = split(x127 + "%% cut\n" + y300 + "\n%%\n%%\nz\n");
-    EXPECT_EQ(f.out, x127);
-    EXPECT_EQ(f.prec, y300 + "\n");
+    const std::string p127 = "%left p" + std::string(120, ' ');
+    split_files f = split(x127 + "%% cut\n" + y300 + "\n%%\n" + p127 + "%% q\n%%\n%%\nz\n");
+    EXPECT_EQ(f.out, x127 + "%% cut\n" + y300 + "\n");
+    EXPECT_EQ(f.prec, p127 + "%% q\n");
     EXPECT_EQ(f.suport, "\nz\n");
 
-    std::string printed;
-    int status = 0;
-    split(std::string(254, '/') + "\n%%\n%%\na b ;\n", {}, &status, &printed);
-    EXPECT_EQ(status, 2);
-    EXPECT_EQ(printed, "[ZELKO] Error in line 6 for token 'ID' and its value 'b'\n        => Expecting ':'\n");
+    const struct {
+        std::string grammar;
+        const char* printed;
+    } lines[] = {
+        {std::string(254, '/') + "\n%%\n%%\na b ;\n",
+         "[ZELKO] Error in line 4 for token 'ID' and its value 'b'\n        => Expecting ':'\n"},
+        {"d\n%%\n" + std::string(1000, ' ') + "\n%%\n\na b ;\n",
+         "[ZELKO] Error in line 6 for token 'ID' and its value 'b'\n        => Expecting ':'\n"},
+        {"short\n%%\n%left x\n%%\na b ;\n",
+         "[ZELKO] Error in line 5 for token 'ID' and its value 'b'\n        => Expecting ':'\n"},
+    };
+    for (const auto& c : lines) {
+        std::string printed;
+        int status = 0;
+        split(c.grammar, {}, &status, &printed);
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(printed, c.printed) << c.grammar.size();
+    }
 }
 
 TEST_F(SectionSplit, NulBytesAreCopiedUnchanged) {
@@ -138,7 +174,7 @@ TEST_F(SectionSplit, SyntaxErrorsAndExitOnError) {
 
     EXPECT_EQ(run_zelko_captured({"g.y", "out.c", "-e"}), 2);
     for (const char* t : {"gram.tmp", "sa.tmp", "prec.tmp", "suport.tmp"}) EXPECT_FALSE(file_exists(t)) << t;
-    EXPECT_EQ(read_file("out.c"), "");
+    EXPECT_FALSE(file_exists("out.c"));  // a failed run leaves no output
 }
 
 // An unknown character in the rules is an error of the run: status 2 after the

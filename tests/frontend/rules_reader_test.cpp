@@ -224,12 +224,50 @@ TEST(RulesReader, SyntaxErrorsAreReportedAndReadingGoesOn) {
          "[ZELKO] Error in line 1 for token 'PREC' and its value '%prec'\n        => Expecting one %prec in an alternative\n"},
         {"a : b ;\n/* open\n", "a b \n",
          "[ZELKO] Error in line 2 for token 'SYMBOL' and its value '/*'\n        => Expecting the end of the comment\n"},
+        // $0, $-1 and $<type>1 are yacc's values outside the rule and typed values.
+        {"a : b c { $$ = $0; } ;", "a b c \n",
+         "[ZELKO] Error in line 1 for token 'RVALUE' and its value '0'\n"
+         "        => Expecting a value number from 1 to 2\n"},
+        {"a : b\n { $$ = $00; } ;", "a b \n",
+         "[ZELKO] Error in line 2 for token 'RVALUE' and its value '00'\n"
+         "        => Expecting a value number from 1 to 1\n"},
+        {"a : b { $$ = $-1; } ;", "a b \n",
+         "[ZELKO] Error in line 1 for token 'NUMBER' and its value '-1'\n"
+         "        => Expecting a value number from 1 to 1\n"},
+        {"a : b { $$ = $<type>1; } ;", "a b \n",
+         "[ZELKO] Error in line 1 for token 'SYMBOL' and its value '<'\n"
+         "        => Expecting a value number from 1 to 1\n"},
+        {"a : b { $$ = $-x; } ;", "a b \n",
+         "[ZELKO] Error in line 1 for token 'SYMBOL' and its value '-'\n"
+         "        => Expecting a value number from 1 to 1\n"},
     };
     for (const error_case& c : table) {
         reading r = read_section(c.rules);
         EXPECT_EQ(r.gram, c.gram) << c.rules;
         EXPECT_EQ(r.printed, c.printed) << c.rules;
         EXPECT_TRUE(state.error_seen) << c.rules;
+    }
+}
+
+// "EpsiloN" stands for the empty alternative in "gram.tmp", and a rule for
+// "error" would be dropped with the error symbol: both end the run at once.
+TEST(RulesReader, ReservedSymbolNames) {
+    const struct {
+        const char* rules;
+        const char* name;
+    } table[] = {
+        {"a : EpsiloN ;", "EpsiloN"},     {"a : b 'EpsiloN' ;", "EpsiloN"}, {"EpsiloN : b ;", "EpsiloN"},
+        {"error : y ;", "error"},         {"s : x ;\nerror : y ;", "error"},
+    };
+    for (const auto& c : table) {
+        reading r = read_section(c.rules);
+        EXPECT_TRUE(r.exited) << c.rules;
+        EXPECT_EQ(r.printed, std::string("[ZELKO] Error: the symbol name ") + c.name + " is reserved.\n") << c.rules;
+    }
+    for (const char* fine : {"a : error b ;", "a : epsilon Error ERROR ;", "a : b { EpsiloN = error; } ;"}) {
+        reading r = read_section(fine);
+        EXPECT_FALSE(r.exited) << fine;
+        EXPECT_EQ(r.printed, "") << fine;
     }
 }
 

@@ -127,12 +127,19 @@ TEST_F(Precedence, PrecOfAnUndeclaredNameIsASyntaxError) {
               "        => Expecting a symbol declared in the precedence section\n");
 }
 
-TEST_F(Precedence, UnknownCharacterEndsTheDeclarationsOnly) {
-    built_grammar b = build_from(operator_rules, "%left '+'\n%left \x01 '*'\n");
-    ASSERT_TRUE(b.g);
-    EXPECT_NE(b.output.find("[LEXER] Unknown token"), std::string::npos) << b.output;
-    EXPECT_EQ(levels(*b.g, {"+", "*"}), "+:1L *:0N");
-    EXPECT_EQ(b.g->prod_rules[1]->prec, 1);
+// The declarations after the character would be lost and the parser would
+// resolve its conflicts wrongly: the run ends with status 2 as in the rules.
+TEST_F(Precedence, UnknownCharacterIsAnErrorOfTheRun) {
+    for (const std::string& declarations : {std::string("%left '+'\n%left \x01 '*'\n"),
+                                           std::string("%left '+'\n%left \x80 '*'\n"),
+                                           std::string("%left '+'\n%left \0 '*'\n", 19)}) {
+        zelko::state.error_seen = false;
+        built_grammar b = build_from(operator_rules, declarations);
+        EXPECT_EQ(b.exit_code, 2) << declarations;
+        EXPECT_EQ(b.output.find("[LEXER] Unknown token: "), 0u) << b.output;
+        EXPECT_TRUE(zelko::state.error_seen);
+    }
+    zelko::state.error_seen = false;
 }
 
 TEST_F(Precedence, MissingFileLeavesRulesAndPairsUnset) {
