@@ -32,7 +32,7 @@ constexpr int macro_guard_lines = 6;
 
 // A hosted C program's main returns int; the parser's result is the exit status.
 void write_main(std::FILE* out) {
-    std::fprintf(out, "int main()\n");
+    std::fprintf(out, "int main(void)\n");
     std::fprintf(out, "   {\n");
     std::fprintf(out, "   INIT_LRPARSER();\n");
     std::fprintf(out, "   return LRPARSER();\n");

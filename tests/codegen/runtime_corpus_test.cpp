@@ -1,5 +1,5 @@
 // Parsers of the corpus grammars (when the corpus is present) compile
-// without a warning and run on the empty input.
+// without a warning, as C and as C++, and run on the empty input.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,9 +18,11 @@ TEST_P(runtime_corpus, parser_compiles_cleanly_and_runs) {
     scratch_dir dir;
     std::string console;
     ASSERT_EQ(generate_parser(grammar, {"parser.c"}, &console), 0) << console;
-    // one build per compiler keeps the time down: C99 with gcc, C11 with clang
-    for (const c_build& build : c_builds()) {
-        if ((build.compiler == "gcc") != (build.standard == "c99")) continue;
+    // one build per compiler keeps the time down: C99 with gcc, C11 with
+    // clang, C++17 with g++
+    for (const c_build& build : c_and_cxx_builds()) {
+        if (build.compiler == "gcc" && build.standard != "c99") continue;
+        if (build.compiler == "clang" && build.standard != "c11") continue;
         SCOPED_TRACE(build.compiler);
         ASSERT_EQ(compile_parser(build, "parser.c", "parser", "-O0"), "");
         program_run run = run_program("parser", "");

@@ -13,7 +13,7 @@ const std::vector<std::string>& corpus_names() {
 const std::vector<std::string>& c_compilers() {
     static const std::vector<std::string> found = [] {
         std::vector<std::string> present;
-        for (const char* compiler : {"gcc", "clang"})
+        for (const char* compiler : {"gcc", "clang", "g++"})
             if (run_command(std::string("command -v ") + compiler + " >/dev/null 2>&1") == 0)
                 present.push_back(compiler);
         return present;
@@ -24,7 +24,15 @@ const std::vector<std::string>& c_compilers() {
 std::vector<c_build> c_builds() {
     std::vector<c_build> builds;
     for (const std::string& compiler : c_compilers())
-        for (const char* standard : {"c99", "c11"}) builds.push_back({compiler, standard});
+        if (compiler != "g++")
+            for (const char* standard : {"c99", "c11"}) builds.push_back({compiler, standard});
+    return builds;
+}
+
+std::vector<c_build> c_and_cxx_builds() {
+    std::vector<c_build> builds = c_builds();
+    for (const std::string& compiler : c_compilers())
+        if (compiler == "g++") builds.push_back({compiler, "c++17"});
     return builds;
 }
 
@@ -39,8 +47,10 @@ int generate_parser(const std::string& grammar, const std::vector<std::string>& 
 std::string compile_parser(const c_build& build, const std::string& sources,
                            const std::string& program, const std::string& flags) {
     std::string diagnostics;
-    int status = run_command(build.compiler + " -std=" + build.standard +
-                                 " -Wall -Wextra -Werror -O1 " + flags + " " + sources +
+    const bool cxx = build.standard.rfind("c++", 0) == 0;
+    const std::string language = cxx ? " -x c++ -Wno-write-strings" : " -Wstrict-prototypes";
+    int status = run_command(build.compiler + " -std=" + build.standard + language +
+                                 " -Wall -Wextra -pedantic -Werror -O1 " + flags + " " + sources +
                                  " -o " + program + " 2>&1",
                              &diagnostics);
     if (status != 0 && diagnostics.empty()) diagnostics = "compiler status " + std::to_string(status);

@@ -17,13 +17,13 @@ inline std::string grammar_test_name(std::string name) {
 // The grammars of the corpus the runtime tests build (see corpus_grammar).
 const std::vector<std::string>& corpus_names();
 
-// The C compilers of this machine among gcc and clang.
+// The compilers of this machine among gcc, clang and g++.
 const std::vector<std::string>& c_compilers();
 
 // A compiler and a language standard to build generated parsers with.
 struct c_build {
     std::string compiler;
-    std::string standard;  // "c99", "c11"
+    std::string standard;  // "c99", "c11", or "c++17" for a C++ compiler
 };
 
 inline void PrintTo(const c_build& build, std::ostream* out) {
@@ -33,13 +33,18 @@ inline void PrintTo(const c_build& build, std::ostream* out) {
 // Every compiler present, as C99 and as C11.
 std::vector<c_build> c_builds();
 
+// Those and g++ as C++17, when present.
+std::vector<c_build> c_and_cxx_builds();
+
 // Runs zelko in the working directory (skeletons copied there) on the grammar
 // file `grammar` with `args` after it; returns the exit status.
 int generate_parser(const std::string& grammar, const std::vector<std::string>& args,
                     std::string* console = nullptr);
 
-// Compiles `sources` to `program` with -Wall -Wextra -Werror (plus `flags`);
-// returns the diagnostics, empty when the build succeeded without a warning.
+// Compiles `sources` to `program` with -Wall -Wextra -pedantic -Werror (C
+// also with -Wstrict-prototypes; C++ without -Wwrite-strings, since the
+// symbol table's type is fixed as char *) plus `flags`; returns the
+// diagnostics, empty when the build succeeded without a warning.
 std::string compile_parser(const c_build& build, const std::string& sources,
                            const std::string& program, const std::string& flags = "");
 

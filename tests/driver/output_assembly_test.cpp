@@ -66,7 +66,7 @@ std::string guards(int version) {
 }
 
 const std::string main_lines =
-    "int main()\n"
+    "int main(void)\n"
     "   {\n"
     "   INIT_LRPARSER();\n"
     "   return LRPARSER();\n"
