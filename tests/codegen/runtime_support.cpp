@@ -13,7 +13,7 @@ const std::vector<std::string>& corpus_names() {
 const std::vector<std::string>& c_compilers() {
     static const std::vector<std::string> found = [] {
         std::vector<std::string> present;
-        for (const char* compiler : {"gcc", "clang", "g++"})
+        for (const char* compiler : {"gcc", "clang"})
             if (run_command(std::string("command -v ") + compiler + " >/dev/null 2>&1") == 0)
                 present.push_back(compiler);
         return present;
@@ -24,15 +24,14 @@ const std::vector<std::string>& c_compilers() {
 std::vector<c_build> c_builds() {
     std::vector<c_build> builds;
     for (const std::string& compiler : c_compilers())
-        if (compiler != "g++")
-            for (const char* standard : {"c99", "c11"}) builds.push_back({compiler, standard});
+        for (const char* standard : {"c99", "c11"}) builds.push_back({compiler, standard});
     return builds;
 }
 
 std::vector<c_build> c_and_cxx_builds() {
+    static const bool gxx = run_command("command -v g++ >/dev/null 2>&1") == 0;
     std::vector<c_build> builds = c_builds();
-    for (const std::string& compiler : c_compilers())
-        if (compiler == "g++") builds.push_back({compiler, "c++17"});
+    if (gxx) builds.push_back({"g++", "c++17"});
     return builds;
 }
 

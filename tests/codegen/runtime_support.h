@@ -17,7 +17,7 @@ inline std::string grammar_test_name(std::string name) {
 // The grammars of the corpus the runtime tests build (see corpus_grammar).
 const std::vector<std::string>& corpus_names();
 
-// The compilers of this machine among gcc, clang and g++.
+// The C compilers of this machine among gcc and clang.
 const std::vector<std::string>& c_compilers();
 
 // A compiler and a language standard to build generated parsers with.
