@@ -64,8 +64,14 @@ std::string roff_text(const std::string& text) {
 
 std::string help_rows(const std::vector<option_doc>& rows) {
     std::string inc = "// Generated from doc/options.txt by zelko-docs.\n";
-    for (const option_doc& row : rows)
-        inc += "{" + cxx_literal(row.option) + ", " + cxx_literal(without_backquotes(row.text)) + "},\n";
+    for (const option_doc& row : rows) {
+        // Appends only: gcc 12 at -O3 warns falsely on "literal" + std::string.
+        inc += "{";
+        inc += cxx_literal(row.option);
+        inc += ", ";
+        inc += cxx_literal(without_backquotes(row.text));
+        inc += "},\n";
+    }
     return inc;
 }
 

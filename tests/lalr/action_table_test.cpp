@@ -36,7 +36,10 @@ std::string entries_text(const built& b, int state) {
     static const char* const kinds[] = {"s", "g", "r", "acc", "err"};
     std::string out;
     for (table_entry e : b.table.entries_of(state)) {
-        out += (out.empty() ? "" : " ") + name_of(b, e.symbol) + ":" + kinds[static_cast<int>(e.kind())];
+        if (!out.empty()) out += ' ';
+        out += name_of(b, e.symbol);
+        out += ':';
+        out += kinds[static_cast<int>(e.kind())];
         if (e.kind() != action_kind::accept && e.kind() != action_kind::error) out += std::to_string(e.target());
     }
     return out;
