@@ -47,6 +47,7 @@ const option_row option_table[] = {
     {"-h", [](const char*) { settings.table_file = true; }, "-h...Generate parsing table file"},
     {"-k", [](const char*) { settings.keep_temps = true; }, "-k...Keep the tempory file"},
     {"-l", [](const char*) { settings.line_directives = true; }, "-l...#line directives to the grammar file"},
+    {"-c", [](const char*) { settings.explain_conflicts = true; }, "-c...Explain every conflict with an example"},
 };
 constexpr int listed_options = 7;
 

@@ -27,6 +27,9 @@ public:
     explicit lookahead_pool(int terminal_count = 0);
     list_id make_list();
     const std::vector<std::uint16_t>& terms(list_id id) const { return lists_[id]; }
+    bool contains(list_id id, std::uint16_t term) const {
+        return bits_[static_cast<std::size_t>(id) * words_ + term / 64] >> (term % 64) & 1;
+    }
 
     bool add(list_id id, std::uint16_t term) {
         std::uint64_t& word = bits_[static_cast<std::size_t>(id) * words_ + term / 64];
