@@ -149,6 +149,7 @@ constexpr int closure_shift_cost = 6;
 constexpr int max_own_height = 40;
 constexpr int max_prefix_length = 48;
 constexpr std::size_t max_extensions_per_move = 48;
+constexpr long long max_work_per_conflict = 250'000;  // a few grammars with one hard conflict stay fast
 
 }  // namespace
 
@@ -890,8 +891,6 @@ private:
         int p = conflict_position(k);
         const tree_node* roots[2] = {complete(stack_of(k, 0)), solo_ ? nullptr : complete(stack_of(k, 1))};
         if (solo_ && roots[0]) {
-            const tree_node* split[2] = {roots[0], roots[0]};
-            find_divergence(split, p);
             out.found = true;
             out.reduce_derivation = render(roots[0], lowest_around(roots[0], p), marked_[0], p);
             return out;
@@ -931,7 +930,7 @@ private:
                         break;
                     }
                 }
-            if (!child[0] || !child[1] || !child[0]->rule || !child[1]->rule || child[0]->sym != child[1]->sym ||
+            if (!child[0] || !child[1] || !child[0]->rule || child[0]->rule != child[1]->rule ||
                 child_start[0] != child_start[1])
                 return;
             for (int i = 0; i < 2; ++i) {
@@ -944,8 +943,9 @@ private:
     // The node above the reduction of the conflict: the lowest that holds the
     // symbols on both sides of the dot.
     static const tree_node* lowest_around(const tree_node* root, int p) {
+        if (p >= root->leaves) return root;  // at the end of the input every rule is below the root
         int lo = p == 0 ? 0 : p - 1;
-        int hi = p < root->leaves ? p : p - 1;
+        int hi = p;
         const tree_node* at = root;
         for (int start = 0;;) {
             const tree_node* next = nullptr;
@@ -1009,7 +1009,7 @@ counterexample_finder::counterexample_finder(const lr_automaton& automaton, long
 counterexample_finder::~counterexample_finder() = default;
 
 counterexample counterexample_finder::explain(const conflict_query& conflict) {
-    long long share = budget_left_ / std::max(conflicts_left_, 1);
+    long long share = std::min(budget_left_ / std::max(conflicts_left_, 1), max_work_per_conflict);
     if (conflicts_left_ > 1) --conflicts_left_;
     joint_search search(*index_, conflict, std::max<long long>(share, 2000));
     counterexample result = search.run();
