@@ -99,3 +99,5 @@ echo
 sh "$here/big.sh" "$build"
 echo
 sh "$here/output.sh" "$build"
+echo
+sh "$here/counterexamples.sh" "$build"
