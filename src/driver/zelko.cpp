@@ -9,7 +9,6 @@
 #include "driver/section_split.h"
 #include "frontend/lexer.h"
 #include "lalr/automaton.h"
-#include "lalr/counterexamples.h"
 #include "support/run.h"
 #include "support/safe_file.h"
 
@@ -60,7 +59,6 @@ void run_sequence(int argc, const char* const* argv) {
     if (state.error_seen) zelko_exit(2);
     auto automaton = make_automaton("gram.tmp", "prec.tmp", annotations);
     run_back_end(settings.dump_items, *automaton);
-    if (settings.explain_conflicts) explain_conflicts(grammar_name, *automaton);
     assemble_output(out_name);
     commit_outputs();
     if (!settings.keep_temps) remove_temp_files();

@@ -1084,39 +1084,20 @@ void write_conflict_explanation(std::FILE* out, const std::string& where, const 
                                                : "the two examples share the prefix up to the look-ahead");
 }
 
-std::vector<conflict_query> unsettled_conflicts(const lr_automaton& automaton) {
-    std::vector<conflict_query> out;
+std::vector<conflict_query> counted_conflicts(const lr_automaton& automaton, const action_table& table) {
     const grammar& g = *automaton.g;
-    for (const auto& set : automaton.collection) {
-        std::vector<const prod_rule*> reds;
-        std::vector<list_id> lists;
-        std::vector<std::pair<int, std::pair<const prod_rule*, list_id>>> all;
-        for (const lr_item& item : set->items)
-            if (item.dot == 0 && item.rule->number != 0) all.push_back({item.rule->number, {item.rule, item.look_aheads}});
-        for (const closure_group& group : set->groups)
-            if (group.nonterminal->epsilon_rule > 0)
-                all.push_back({group.nonterminal->epsilon_rule, {g.prod_rules[group.nonterminal->epsilon_rule], group.list}});
-        std::sort(all.begin(), all.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-        std::unordered_map<int, const prod_rule*> first;
-        std::unordered_set<int> sr;
-        std::unordered_set<int> shifts;
-        for (const transit_entry& t : set->transits) shifts.insert(t.sym->number);
-        for (const auto& [number, red] : all)
-            for (std::uint16_t term : automaton.look_aheads.terms(red.second)) {
-                const symbol* la = automaton.terminals[term];
-                if (shifts.count(la->number) && !first.count(la->number) && !sr.count(la->number)) {
-                    sr.insert(la->number);
-                    if (red.first->prec == 0 || la->prec == 0) out.push_back({set->number, la, red.first, nullptr});
-                }
-                auto [it, fresh] = first.emplace(la->number, red.first);
-                if (!fresh) out.push_back({set->number, la, red.first, it->second});
-            }
+    std::vector<conflict_query> out;
+    for (const conflict& c : table.conflicts) {
+        if (!c.counted) continue;
+        const prod_rule* other = c.kind == conflict_kind::reduce_reduce ? g.prod_rules[static_cast<std::size_t>(c.other_rule)] : nullptr;
+        out.push_back({c.state, g.symbols[static_cast<std::size_t>(c.symbol)], g.prod_rules[static_cast<std::size_t>(c.rule)], other});
     }
     return out;
 }
 
-void explain_conflicts(const std::string& grammar_name, const lr_automaton& automaton) {
-    std::vector<conflict_query> conflicts = unsettled_conflicts(automaton);
+void explain_conflicts(const std::string& grammar_name, const lr_automaton& automaton, const action_table& table) {
+    std::vector<conflict_query> conflicts = counted_conflicts(automaton, table);
+    if (conflicts.empty()) return;
     counterexample_finder finder(automaton, default_counterexample_budget, static_cast<int>(conflicts.size()));
     for (const conflict_query& c : conflicts)
         write_conflict_explanation(stderr, grammar_name, automaton, c, finder.explain(c));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lalr/action_table.h"
 #include "lalr/automaton.h"
 
 namespace zelko {
@@ -69,10 +70,10 @@ std::string item_text(const prod_rule& rule, int dot);
 void write_conflict_explanation(std::FILE* out, const std::string& where, const lr_automaton& automaton,
                                 const conflict_query& conflict, const counterexample& example);
 
-// The conflicts that no declaration settled, in table order (provisional).
-std::vector<conflict_query> unsettled_conflicts(const lr_automaton& automaton);
+// The conflicts that the summary counts, in the order of the table's log.
+std::vector<conflict_query> counted_conflicts(const lr_automaton& automaton, const action_table& table);
 
-// Explains every unsettled conflict on standard error (-c).
-void explain_conflicts(const std::string& grammar_name, const lr_automaton& automaton);
+// Explains every counted conflict on standard error.
+void explain_conflicts(const std::string& grammar_name, const lr_automaton& automaton, const action_table& table);
 
 }  // namespace zelko

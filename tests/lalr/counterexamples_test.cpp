@@ -233,7 +233,7 @@ TEST_P(Counterexamples, EveryConflictHasAnExampleThatParsesBothWays) {
     test::scratch_dir dir;
     test::cfg g = test::parse_cfg(c.rules);
     auto a = automaton_of(gram_lines(g), c.prec);
-    std::vector<conflict_query> conflicts = unsettled_conflicts(*a);
+    std::vector<conflict_query> conflicts = counted_conflicts(*a, resolve_actions(*a));
     ASSERT_EQ(conflicts.size(), c.conflicts);
     counterexample_finder finder(*a, default_counterexample_budget, static_cast<int>(conflicts.size()));
     for (const conflict_query& q : conflicts) check_example(g, *a, q, finder.explain(q), c.kind);
@@ -271,7 +271,7 @@ struct corpus_case {
 // example that holds. (postgresql is left out only because the recogniser is
 // slow on 3,400 rules.)
 const corpus_case corpus_cases[] = {
-    {"calc.zy", 0}, {"awk.zy", 240}, {"pcc-c.zy", 19}, {"go.zy", 2}, {"php.zy", 32}, {"sqlite2.zy", 78},
+    {"calc.zy", 0}, {"awk.zy", 240}, {"pcc-c.zy", 19}, {"go.zy", 2}, {"php.zy", 32}, {"sqlite2.zy", 30},
     {"ruby.zy", 5},
 };
 
@@ -284,7 +284,7 @@ TEST_P(CorpusCounterexamples, EveryConflictIsExplainedByExamplesThatHold) {
     test::split_grammar split = test::split_grammar_file(path);
     test::cfg g = cfg_of_lines(split.gram_lines);
     auto a = automaton_of(split.gram_lines, split.prec_text);
-    std::vector<conflict_query> conflicts = unsettled_conflicts(*a);
+    std::vector<conflict_query> conflicts = counted_conflicts(*a, resolve_actions(*a));
     counterexample_finder finder(*a, default_counterexample_budget, static_cast<int>(conflicts.size()));
     std::size_t unifying = 0;
     for (const conflict_query& q : conflicts) {
