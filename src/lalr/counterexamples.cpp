@@ -980,7 +980,11 @@ private:
                 }
                 return;
             }
-            if (bracket) tokens.push_back("[" + symbol_text(*n->sym) + ":");
+            if (bracket) {
+                std::string open(1, '[');
+                open.append(symbol_text(*n->sym)).append(1, ':');
+                tokens.push_back(std::move(open));
+            }
             if (n->rule == marked && n->kid_count == 0 && seen == p && !dot_done) {
                 tokens.push_back(".");
                 dot_done = true;
@@ -1031,15 +1035,18 @@ counterexample counterexample_finder::explain(const conflict_query& conflict) {
 
 std::string symbol_text(const symbol& s) {
     if (s.kind == non_terminal || is_identifier(s.name)) return s.name;
-    return "'" + s.name + "'";
+    std::string quoted(1, '\'');
+    return quoted.append(s.name).append(1, '\'');
 }
 
 std::string item_text(const prod_rule& rule, int dot) {
-    std::string text = symbol_text(*rule.lhs) + " :";
+    std::string text = symbol_text(*rule.lhs);
+    text += " :";
     int n = right_size(rule);
     for (int i = 0; i < n; ++i) {
         if (i + 1 == dot) text += " .";
-        text += " " + symbol_text(*rule.rhs[static_cast<std::size_t>(i)]);
+        text += ' ';
+        text += symbol_text(*rule.rhs[static_cast<std::size_t>(i)]);
     }
     if (dot == 0) text += " .";
     return text;
