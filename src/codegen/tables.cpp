@@ -1,10 +1,12 @@
 #include "codegen/tables.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <string_view>
 #include <vector>
 
+#include "codegen/packed_tables.h"
 #include "support/run.h"
 #include "support/safe_file.h"
 #include "support/text_file.h"
@@ -50,16 +52,18 @@ public:
         note_temp_created("lrp.tab");
         write_head();
         a_.line_count = 0;
-        open_table_file();
-        if (!table_file_) {
+        if (!packed_) open_table_file();
+        if (!table_file_ && !packed_) {
             std::fprintf(tab_.get(), "%s PARSING_TABLE parsing_table%d\n", define, n_);
             std::fprintf(tab_.get(), "int parsing_table%d[][2] = {\n", n_);
         }
         tmp_ = create("lrp.tmp", "w+");  // a link of that name is refused before the guard could remove it
         scratch_file_guard guard{"lrp.tmp"};
         if (!settings.keep_temps) watch_file("lrp.tmp");
-        std::fprintf(tmp_.get(), "%s STATE state%d\n", define, n_);
-        std::fprintf(tmp_.get(), "int state%d[][2] = {\n", n_);
+        if (!packed_) {
+            std::fprintf(tmp_.get(), "%s STATE state%d\n", define, n_);
+            std::fprintf(tmp_.get(), "int state%d[][2] = {\n", n_);
+        }
         write_states();
         finish_parsing_table();
         write_error_tables();
@@ -76,6 +80,8 @@ private:
     file_ptr tab_, tmp_, table_file_;
     std::string table_name_;
     int total_entries_ = 0;
+    bool packed_ = settings.packed_tables;
+    packing_input packing_;  // with -p: the entries, packed at the end
 
     static file_ptr create(const char* name, const char* mode) {
         file_ptr f = open_own_file(name, mode);
@@ -214,6 +220,7 @@ private:
     }
 
     void write_states() {
+        if (packed_) return;  // packed at the end, from the resolved table
         int rows_on_line = 0;
         for (const auto& set : a_.collection) {
             a_.entry_count = 0;
@@ -228,6 +235,10 @@ private:
     }
 
     void finish_parsing_table() {
+        if (packed_) {
+            write_packed_tables();
+            return;
+        }
         if (table_file_) {
             std::FILE* f = tab_.get();
             std::fprintf(f, "%s GEN_PARSING_TABLE 1\n", define);
@@ -238,6 +249,50 @@ private:
             std::fputs("0 };\n", tab_.get());
         }
         std::fputs("0 };\n", tmp_.get());
+    }
+
+    // What the parser would build from PARSING_TABLE and STATE when it starts.
+    void write_packed_tables() {
+        packing_.symbol_count = static_cast<int>(g_.symbols.size());
+        packing_.is_terminal.resize(g_.symbols.size());
+        for (const symbol* s : g_.symbols) packing_.is_terminal[static_cast<std::size_t>(s->number)] = s->kind == terminal;
+        packing_.goto_base = goto_base();
+        packing_.accept = accept_code();
+        for (const auto& set : a_.collection) {
+            packing_.entries.emplace_back();
+            for (table_entry e : table_.entries_of(set->number))
+                packing_.entries.back().push_back({e.symbol, action_code(e)});
+        }
+        const packed_tables t = pack_tables(packing_);
+        std::FILE* f = tab_.get();
+        std::fprintf(f, "%s ZELKO_PACKED 1\n", define);
+        const std::pair<const char*, const std::vector<int>*> arrays[] = {
+            {"STATE_BASE", &t.state_base},   {"DEFAULT_RULE", &t.default_rule}, {"CELL_CHECK", &t.cell_check},
+            {"CELL_ACTION", &t.cell_action}, {"GOTO_COLUMN", &t.goto_column},   {"GOTO_DEFAULT", &t.goto_default},
+            {"JUMP_CHECK", &t.jump_check},   {"JUMP_TARGET", &t.jump_target}};
+        for (const auto& [name, values] : arrays) write_packed(f, name, *values);
+        std::vector<int> length{0}, left{0}, action{-1};
+        for (std::size_t r = 1; r < g_.prod_rules.size(); ++r) {
+            const prod_rule& rule = *g_.prod_rules[r];
+            length.push_back(right_size(rule));
+            left.push_back(rule.lhs->number);
+            const auto c = static_cast<std::size_t>(rule.case_number);
+            action.push_back(c < state.bare_cases.size() && state.bare_cases[c] ? -1 : rule.case_number);
+        }
+        write_packed(f, "RULE_LENGTH", length);
+        write_packed(f, "RULE_LEFT", left);
+        write_packed(f, "RULE_ACTION", action);
+        std::fprintf(f, "%s ZELKO_CELL_COUNT %zu\n", define, t.cell_check.size());
+        std::fprintf(f, "%s ZELKO_JUMP_COUNT %zu\n", define, t.jump_check.size());
+    }
+
+    // "#define ZELKO_P_NAME zelko_p_nameN" and the array.
+    void write_packed(std::FILE* f, const char* name, const std::vector<int>& values) {
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string array = "zelko_p_" + lower + std::to_string(n_);
+        std::fprintf(f, "%s ZELKO_P_%s %s\n", define, name, array.c_str());
+        write_packed_array(f, array, values);
     }
 
     // Recovery points: per state the first item whose rule begins with "error".

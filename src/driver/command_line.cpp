@@ -48,6 +48,7 @@ const option_row option_table[] = {
     {"-k", [](const char*) { settings.keep_temps = true; }, "-k...Keep the tempory file"},
     {"-l", [](const char*) { settings.line_directives = true; }, "-l...#line directives to the grammar file"},
     {"-c", [](const char*) { settings.explain_conflicts = true; }, "-c...Explain every conflict with an example"},
+    {"-p", [](const char*) { settings.packed_tables = true; }, "-p...Pack the parser's tables in the generator"},
 };
 constexpr int listed_options = 7;
 

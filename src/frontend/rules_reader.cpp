@@ -210,12 +210,15 @@ private:
             std::fprintf(gram_, "%s EpsiloN\n", a.symbols[static_cast<std::size_t>(a.mid_positions[m])].c_str());
 
         int number = state.case_number++;
-        std::fprintf(sa_, "case %d : \n", number);
+        state.bare_cases.push_back(!a.action);
+        // With packed tables the parser gives $$ the value of $1 itself.
+        if (a.action || !settings.packed_tables) std::fprintf(sa_, "case %d : \n", number);
         if (a.action)
             write_action(*a.action, -1);
-        else
+        else if (!settings.packed_tables)
             std::fprintf(sa_, "{sym_value%d[0] = sym_value%d[1];  }\n   break;\n", settings.version, settings.version);
         for (std::size_t m = 0; m < a.mid_actions.size(); ++m) {
+            state.bare_cases.push_back(0);
             std::fprintf(sa_, "case %d : \n", state.case_number++);
             write_action(a.mid_actions[m], a.mid_positions[m]);
         }

@@ -19,6 +19,7 @@ struct run_settings {
     bool keep_temps = false;     // -k
     bool line_directives = false;  // -l: #line directives to the grammar file
     bool explain_conflicts = false;  // -c: an example of each counted conflict
+    bool packed_tables = false;  // -p: the generator packs the run-time tables
 };
 
 // An output written under a new name `path` until the run succeeds and it is
@@ -34,6 +35,7 @@ struct run_state {
     int line_number = 1;   // next grammar-file line to be read
     bool error_seen = false;
     int case_number = 0;   // next semantic-action case
+    std::vector<char> bare_cases;  // per case: 1 when its alternative has no action of its own
     std::vector<std::string> created_temps;  // temporary files this run created
     std::vector<staged_output> outputs;      // outputs being written under new names
     std::string grammar_name;  // as given on the command line

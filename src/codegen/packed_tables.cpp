@@ -1,0 +1,219 @@
+#include "codegen/packed_tables.h"
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <utility>
+
+namespace zelko {
+namespace {
+
+bool is_reduction(int action, int accept) { return action < 0 && action != accept; }
+
+// The rule with the most look-aheads in the row (the first of them in entry
+// order), or 0 when the row does not reduce.
+int most_common_rule(const std::vector<packed_entry>& row, int accept, std::vector<int>& tally) {
+    int rule = 0;
+    for (const packed_entry& e : row)
+        if (is_reduction(e.action, accept)) ++tally[static_cast<std::size_t>(-e.action)];
+    for (const packed_entry& e : row)
+        if (is_reduction(e.action, accept) &&
+            (rule == 0 || tally[static_cast<std::size_t>(-e.action)] > tally[static_cast<std::size_t>(rule)]))
+            rule = -e.action;
+    for (const packed_entry& e : row)
+        if (is_reduction(e.action, accept)) tally[static_cast<std::size_t>(-e.action)] = 0;
+    return rule;
+}
+
+// The target most entries lead to (the first of them in row order), or -1.
+int most_common_target(const std::vector<packed_entry>& row, std::vector<int>& tally) {
+    int best = -1;
+    for (const packed_entry& e : row) ++tally[static_cast<std::size_t>(e.action)];
+    for (const packed_entry& e : row)
+        if (best < 0 || tally[static_cast<std::size_t>(e.action)] > tally[static_cast<std::size_t>(best)])
+            best = e.action;
+    for (const packed_entry& e : row) tally[static_cast<std::size_t>(e.action)] = 0;
+    return best;
+}
+
+// First-fit row displacement: a row goes to the lowest base where all its
+// cells are free and no other row has the same base (a base tells the rows
+// apart). Candidate bases come from the free cells of the row's first
+// column, found by skipping used runs (a union-find over cells).
+class packer {
+public:
+    int fit(const std::vector<packed_entry>& row, int span) {
+        int first = span;
+        for (const packed_entry& e : row) first = std::min(first, e.symbol);
+        for (int cell = next_free(first);; cell = next_free(cell + 1)) {
+            const int b = cell - first;
+            reserve(b + span);
+            if (b < static_cast<int>(base_taken_.size()) && base_taken_[static_cast<std::size_t>(b)]) continue;
+            bool free = true;
+            for (const packed_entry& e : row)
+                if (used(b + e.symbol)) {
+                    free = false;
+                    break;
+                }
+            if (!free) continue;
+            for (const packed_entry& e : row) take(b + e.symbol);
+            if (static_cast<std::size_t>(b) >= base_taken_.size()) base_taken_.resize(static_cast<std::size_t>(b) * 2 + 16, 0);
+            base_taken_[static_cast<std::size_t>(b)] = 1;
+            return b;
+        }
+    }
+    int end() const { return end_; }
+
+private:
+    std::vector<int> next_;  // next_[c] == c: free; else a cell at or before the next free one
+    std::vector<char> base_taken_;
+    int end_ = 0;
+
+    bool used(int cell) const { return next_[static_cast<std::size_t>(cell)] != cell; }
+
+    int next_free(int cell) {
+        reserve(cell + 1);
+        int root = cell;
+        while (next_[static_cast<std::size_t>(root)] != root) {
+            root = next_[static_cast<std::size_t>(root)];
+            reserve(root + 1);
+        }
+        while (next_[static_cast<std::size_t>(cell)] != cell) {
+            const int up = next_[static_cast<std::size_t>(cell)];
+            next_[static_cast<std::size_t>(cell)] = root;
+            cell = up;
+        }
+        return root;
+    }
+
+    void take(int cell) {
+        reserve(cell + 2);
+        next_[static_cast<std::size_t>(cell)] = cell + 1;
+        end_ = std::max(end_, cell + 1);
+    }
+
+    void reserve(int size) {
+        if (static_cast<std::size_t>(size) <= next_.size()) return;
+        std::size_t old = next_.size(), grown = std::max<std::size_t>(256, old);
+        while (grown < static_cast<std::size_t>(size)) grown *= 2;
+        next_.resize(grown);
+        for (std::size_t c = old; c < grown; ++c) next_[c] = static_cast<int>(c);
+    }
+};
+
+// Bases for all rows, the longest first (a stable order); rows with the same
+// entries share a base, every other row has a base of its own (a cell's check
+// is its column, so a base tells the rows apart). Answers the number of cells that every row's span
+// fits into.
+int place_rows(const std::vector<std::vector<packed_entry>>& rows, int span, std::vector<int>& base) {
+    std::vector<int> order(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) order[r] = static_cast<int>(r);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return rows[static_cast<std::size_t>(a)].size() > rows[static_cast<std::size_t>(b)].size();
+    });
+    std::map<std::vector<std::pair<int, int>>, int> placed;
+    packer p;
+    base.assign(rows.size(), 0);
+    std::vector<int> empty;
+    for (int r : order) {
+        const auto& row = rows[static_cast<std::size_t>(r)];
+        if (row.empty()) {
+            empty.push_back(r);
+            continue;
+        }
+        std::vector<std::pair<int, int>> key;
+        for (const packed_entry& e : row) key.emplace_back(e.symbol, e.action);
+        std::sort(key.begin(), key.end());
+        auto [at, fresh] = placed.try_emplace(std::move(key), 0);
+        if (fresh) at->second = p.fit(row, span);
+        base[static_cast<std::size_t>(r)] = at->second;
+    }
+    // An empty row needs a base of its own too, or it would find the entries
+    // of a row at its base; every other base is below the end.
+    for (int r : empty) base[static_cast<std::size_t>(r)] = p.end();
+    return p.end() + span;
+}
+
+}  // namespace
+
+packed_tables pack_tables(const packing_input& in) {
+    const std::size_t n = in.entries.size();
+    const auto symbols = static_cast<std::size_t>(in.symbol_count);
+    packed_tables out;
+    std::vector<std::vector<packed_entry>> actions(n), gotos(symbols);
+    int largest_rule = 0;
+    for (std::size_t s = 0; s < n; ++s)
+        for (const packed_entry& e : in.entries[s]) {
+            if (e.action >= in.goto_base)
+                gotos[static_cast<std::size_t>(e.symbol)].push_back({static_cast<int>(s), e.action - in.goto_base});
+            else
+                actions[s].push_back(e);
+            if (is_reduction(e.action, in.accept)) largest_rule = std::max(largest_rule, -e.action);
+        }
+
+    std::vector<int> tally(std::max(n, static_cast<std::size_t>(largest_rule) + 1), 0);
+    out.default_rule.assign(n, 0);
+    for (std::size_t s = 0; s < n; ++s) {
+        if (!in.has_error_row.empty() && in.has_error_row[s]) continue;
+        const int rule = most_common_rule(actions[s], in.accept, tally);
+        if (rule == 0) continue;
+        bool only = std::all_of(actions[s].begin(), actions[s].end(),
+                                [&](const packed_entry& e) { return e.action == -rule; });
+        out.default_rule[s] = only ? rule : -rule;
+        std::erase_if(actions[s], [&](const packed_entry& e) { return e.action == -rule; });
+    }
+    out.goto_default.assign(symbols, -1);
+    for (std::size_t a = 0; a < symbols; ++a) {
+        const int target = most_common_target(gotos[a], tally);
+        out.goto_default[a] = target;
+        std::erase_if(gotos[a], [&](const packed_entry& e) { return e.action == target; });
+    }
+
+    const int cells = place_rows(actions, in.symbol_count + 1, out.state_base);
+    out.cell_check.assign(static_cast<std::size_t>(cells), -1);
+    out.cell_action.assign(static_cast<std::size_t>(cells), 0);
+    for (std::size_t s = 0; s < n; ++s)
+        for (const packed_entry& e : actions[s]) {
+            const auto at = static_cast<std::size_t>(out.state_base[s] + e.symbol);
+            out.cell_check[at] = e.symbol;
+            out.cell_action[at] = e.action;
+        }
+    const int jumps = place_rows(gotos, static_cast<int>(n), out.goto_column);
+    out.jump_check.assign(static_cast<std::size_t>(jumps), -1);
+    out.jump_target.assign(static_cast<std::size_t>(jumps), 0);
+    for (std::size_t a = 0; a < symbols; ++a)
+        for (const packed_entry& e : gotos[a]) {
+            const auto at = static_cast<std::size_t>(out.goto_column[a] + e.symbol);
+            out.jump_check[at] = e.symbol;
+            out.jump_target[at] = e.action;
+        }
+    return out;
+}
+
+std::string smallest_c_type(const std::vector<int>& values, int extra) {
+    int lo = extra, hi = extra;
+    for (int v : values) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    if (lo >= SCHAR_MIN && hi <= SCHAR_MAX) return "signed char";
+    if (lo >= 0 && hi <= UCHAR_MAX) return "unsigned char";
+    if (lo >= SHRT_MIN && hi <= SHRT_MAX) return "short";
+    if (lo >= 0 && hi <= USHRT_MAX) return "unsigned short";
+    return "int";
+}
+
+void write_packed_array(std::FILE* f, const std::string& name, const std::vector<int>& values) {
+    std::fprintf(f, "static const %s %s[%zu] = {", smallest_c_type(values).c_str(), name.c_str(),
+                 std::max<std::size_t>(values.size(), 1));
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (column == 0) std::fputs("\n", f);
+        column = (column + 1) % 20;
+        std::fprintf(f, "%d,", values[i]);
+    }
+    if (values.empty()) std::fputs("0", f);
+    std::fputs("\n};\n", f);
+}
+
+}  // namespace zelko

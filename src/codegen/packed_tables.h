@@ -1,0 +1,56 @@
+// The parser's run-time tables computed by the generator (option -p): default
+// reductions, the action rows packed into one array of cells, the goto
+// columns with their defaults. Without -p the parser builds the same tables
+// from PARSING_TABLE and STATE when it starts.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace zelko {
+
+// One parsing-table entry: a symbol number and its action code.
+struct packed_entry {
+    int symbol;
+    int action;
+};
+
+struct packing_input {
+    int symbol_count = 0;                             // symbols are 0 .. symbol_count - 1
+    std::vector<char> is_terminal;                    // per symbol
+    std::vector<std::vector<packed_entry>> entries;   // per state, in table order
+    std::vector<char> has_error_row;                  // per state
+    int goto_base = 0;                                // actions >= it are gotos
+    int accept = 0;                                   // the accept code
+};
+
+struct packed_tables {
+    // Per state: where its row starts in the cells, and its default rule:
+    // > 0 when the state only reduces by it (no look-ahead needed), < 0
+    // (negated) when a look-ahead without a cell reduces by it, 0 for none.
+    std::vector<int> state_base, default_rule;
+    // The action of (state s, terminal t) is cell_action[state_base[s] + t]
+    // when cell_check there is t; -1 marks a free cell. States with the same
+    // row share a base; other rows have bases of their own.
+    std::vector<int> cell_check, cell_action;
+    // Per non-terminal A: the target from state s is jump_target[goto_column[A] + s]
+    // when jump_check there is s, else goto_default[A] (-1 when A has no goto).
+    std::vector<int> goto_column, goto_default;
+    std::vector<int> jump_check, jump_target;
+};
+
+// Chooses the defaults and packs the rows as the parser's start-up does: the
+// most common reduction of a state is its default (none in a state with an
+// error row, so that an error is seen where recovery can start); the most
+// common target of a non-terminal is its default; rows go largest first to
+// the lowest base where they fit, or after all others when 64 tries find no gap.
+packed_tables pack_tables(const packing_input& input);
+
+// The smallest C integer type that holds every value of `values` (and `extra`).
+std::string smallest_c_type(const std::vector<int>& values, int extra = 0);
+
+// Writes `values` as "static const T name[] = { ... };" with T the smallest type.
+void write_packed_array(std::FILE* f, const std::string& name, const std::vector<int>& values);
+
+}  // namespace zelko

@@ -1,0 +1,167 @@
+// The tables packed by the generator (-p) answer every lookup as the
+// parsing table does: an entry's action, else the state's default
+// reduction, else an error; every goto reaches its target.
+#include "codegen/packed_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace zelko {
+namespace {
+
+constexpr int error = -1000;  // what the parsing table says without an entry
+
+// A parsing table of `states` states over `terminals` terminals (symbols
+// 1 .. terminals) and `nonterminals` non-terminals after them.
+struct table_shape {
+    int states, terminals, nonterminals, rules;
+};
+
+packing_input random_table(const table_shape& shape, std::mt19937& random) {
+    packing_input in;
+    in.symbol_count = 1 + shape.terminals + shape.nonterminals;
+    in.is_terminal.assign(static_cast<std::size_t>(in.symbol_count), 0);
+    for (int t = 1; t <= shape.terminals; ++t) in.is_terminal[static_cast<std::size_t>(t)] = 1;
+    in.goto_base = shape.states + 10;
+    in.accept = -(shape.states + shape.rules + 10);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int s = 0; s < shape.states; ++s) {
+        std::vector<packed_entry> row;
+        const int kind = pick(4);  // 0 shifts only, 1 one rule only, 2 mixed, 3 sparse
+        for (int t = 1; t <= shape.terminals; ++t) {
+            if (kind == 3 ? pick(8) != 0 : pick(3) == 0) continue;
+            int action = kind == 1 ? -1 - s % shape.rules : kind == 0 ? pick(shape.states) : pick(2) ? pick(shape.states) : -1 - pick(shape.rules);
+            row.push_back({t, action});
+        }
+        if (s == 1) row.push_back({shape.terminals, in.accept});
+        for (int a = 1; a <= shape.nonterminals; ++a)
+            if (pick(4) == 0) row.push_back({shape.terminals + a, in.goto_base + pick(3) * (a % 5)});
+        // Several states with the same row, as grammars have them.
+        if (s > 0 && pick(5) == 0) row = in.entries[static_cast<std::size_t>(pick(s))];
+        in.entries.push_back(row);
+    }
+    return in;
+}
+
+int packed_action(const packed_tables& t, int s, int symbol) {
+    const auto at = static_cast<std::size_t>(t.state_base[static_cast<std::size_t>(s)] + symbol);
+    EXPECT_LT(at, t.cell_check.size());
+    if (t.cell_check[at] == symbol) return t.cell_action[at];
+    const int rule = t.default_rule[static_cast<std::size_t>(s)];
+    return rule != 0 ? -(rule > 0 ? rule : -rule) : error;
+}
+
+int packed_goto(const packed_tables& t, int s, int a) {
+    const auto at = static_cast<std::size_t>(t.goto_column[static_cast<std::size_t>(a)] + s);
+    EXPECT_LT(at, t.jump_check.size());
+    return t.jump_check[at] == s ? t.jump_target[at] : t.goto_default[static_cast<std::size_t>(a)];
+}
+
+void expect_same_answers(const packing_input& in) {
+    const packed_tables t = pack_tables(in);
+    const int states = static_cast<int>(in.entries.size());
+    for (int s = 0; s < states; ++s) {
+        std::vector<int> action(static_cast<std::size_t>(in.symbol_count) + 1, error);
+        for (const packed_entry& e : in.entries[static_cast<std::size_t>(s)]) action[static_cast<std::size_t>(e.symbol)] = e.action;
+        bool reduces = false;
+        for (int symbol = 0; symbol <= in.symbol_count; ++symbol) {
+            const int want = action[static_cast<std::size_t>(symbol)];
+            const bool terminal = symbol < in.symbol_count && in.is_terminal[static_cast<std::size_t>(symbol)];
+            if (terminal && want != error) reduces = reduces || (want < 0 && want != in.accept);
+            if (symbol < in.symbol_count && !terminal) {
+                if (want != error) {
+                    SCOPED_TRACE("goto of state " + std::to_string(s) + " on " + std::to_string(symbol));
+                    EXPECT_EQ(packed_goto(t, s, symbol), want - in.goto_base);
+                }
+                continue;
+            }
+            SCOPED_TRACE("state " + std::to_string(s) + ", symbol " + std::to_string(symbol));
+            const int got = packed_action(t, s, symbol);
+            // A default reduction answers for the terminals without an entry.
+            if (want == error && t.default_rule[static_cast<std::size_t>(s)] != 0) {
+                EXPECT_LT(got, 0);
+            } else {
+                EXPECT_EQ(got, want);
+            }
+        }
+        // A state reduces without a look-ahead only when every entry is that reduction.
+        const int rule = t.default_rule[static_cast<std::size_t>(s)];
+        const bool error_row = !in.has_error_row.empty() && in.has_error_row[static_cast<std::size_t>(s)];
+        EXPECT_EQ(rule != 0, reduces && !error_row);
+        if (rule > 0) {
+            for (const packed_entry& e : in.entries[static_cast<std::size_t>(s)])
+                if (in.is_terminal[static_cast<std::size_t>(e.symbol)]) {
+                    EXPECT_EQ(e.action, -rule);
+                }
+        }
+    }
+}
+
+TEST(packed_tables, every_lookup_answers_as_the_parsing_table) {
+    const table_shape shapes[] = {
+        {1, 1, 0, 1},        // one state, one column
+        {3, 2, 1, 1},        // the smallest grammar's kind
+        {40, 12, 6, 9},      // mid-size
+        {400, 120, 60, 200}, // many states with alike rows
+        {60, 300, 4, 30},    // wide rows
+    };
+    std::mt19937 random(7);
+    for (const table_shape& shape : shapes)
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(std::to_string(shape.states) + " states, round " + std::to_string(round));
+            expect_same_answers(random_table(shape, random));
+        }
+}
+
+TEST(packed_tables, a_state_with_an_error_row_gets_no_default_reduction) {
+    packing_input in;
+    in.symbol_count = 3;
+    in.is_terminal = {0, 1, 1};
+    in.goto_base = 12;
+    in.accept = -12;
+    in.entries = {{{1, -1}, {2, -1}}, {{1, -2}}};
+    in.has_error_row = {1, 0};
+    const packed_tables t = pack_tables(in);
+    EXPECT_EQ(t.default_rule, (std::vector<int>{0, 2}));
+    expect_same_answers(in);
+}
+
+TEST(packed_tables, identical_rows_share_their_cells) {
+    packing_input in;
+    in.symbol_count = 40;
+    in.is_terminal.assign(40, 1);
+    in.is_terminal[0] = 0;
+    in.goto_base = 110;
+    in.accept = -110;
+    std::vector<packed_entry> keywords;
+    for (int t = 1; t < 40; ++t) keywords.push_back({t, 5});
+    in.entries.assign(100, keywords);
+    const packed_tables t = pack_tables(in);
+    // One row (columns 1 .. 39 at base 0) and a span after it of every
+    // symbol and the column of tokens that are no terminal.
+    EXPECT_EQ(t.cell_check.size(), 40u + 41u);
+    EXPECT_EQ(t.state_base, std::vector<int>(100, 0));
+    expect_same_answers(in);
+}
+
+TEST(packed_tables, arrays_take_the_smallest_type_that_holds_them) {
+    const struct {
+        std::vector<int> values;
+        std::string type;
+    } cases[] = {
+        {{}, "signed char"},
+        {{-1, 127}, "signed char"},
+        {{0, 255}, "unsigned char"},
+        {{-1, 128}, "short"},
+        {{-32768, 32767}, "short"},
+        {{0, 65535}, "unsigned short"},
+        {{-1, 40000}, "int"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(smallest_c_type(c.values), c.type);
+}
+
+}  // namespace
+}  // namespace zelko
