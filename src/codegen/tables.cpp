@@ -253,9 +253,14 @@ private:
 
     // What the parser would build from PARSING_TABLE and STATE when it starts.
     void write_packed_tables() {
-        packing_.symbol_count = static_cast<int>(g_.symbols.size());
-        packing_.is_terminal.resize(g_.symbols.size());
-        for (const symbol* s : g_.symbols) packing_.is_terminal[static_cast<std::size_t>(s->number)] = s->kind == terminal;
+        // The parser counts the symbols it has names for (and the end marker).
+        int count = g_.end_marker->number + 1;
+        for (std::size_t i = 1; i < g_.symbols.size(); ++i)
+            if (g_.symbols[i]->name != g_.epsilon_name) count = std::max(count, g_.symbols[i]->number + 1);
+        packing_.symbol_count = count;
+        packing_.is_terminal.assign(static_cast<std::size_t>(count), 0);
+        for (const symbol* s : g_.symbols)
+            if (s->number < count) packing_.is_terminal[static_cast<std::size_t>(s->number)] = s->kind == terminal;
         packing_.goto_base = goto_base();
         packing_.accept = accept_code();
         for (const auto& set : a_.collection) {
@@ -271,16 +276,12 @@ private:
             {"CELL_ACTION", &t.cell_action}, {"GOTO_COLUMN", &t.goto_column},   {"GOTO_DEFAULT", &t.goto_default},
             {"JUMP_CHECK", &t.jump_check},   {"JUMP_TARGET", &t.jump_target}};
         for (const auto& [name, values] : arrays) write_packed(f, name, *values);
-        std::vector<int> length{0}, left{0}, action{-1};
+        // Per rule its action case, -1 for an alternative without an action.
+        std::vector<int> action{-1};
         for (std::size_t r = 1; r < g_.prod_rules.size(); ++r) {
-            const prod_rule& rule = *g_.prod_rules[r];
-            length.push_back(right_size(rule));
-            left.push_back(rule.lhs->number);
-            const auto c = static_cast<std::size_t>(rule.case_number);
-            action.push_back(c < state.bare_cases.size() && state.bare_cases[c] ? -1 : rule.case_number);
+            const auto c = static_cast<std::size_t>(g_.prod_rules[r]->case_number);
+            action.push_back(c < state.bare_cases.size() && state.bare_cases[c] ? -1 : g_.prod_rules[r]->case_number);
         }
-        write_packed(f, "RULE_LENGTH", length);
-        write_packed(f, "RULE_LEFT", left);
         write_packed(f, "RULE_ACTION", action);
         std::fprintf(f, "%s ZELKO_CELL_COUNT %zu\n", define, t.cell_check.size());
         std::fprintf(f, "%s ZELKO_JUMP_COUNT %zu\n", define, t.jump_check.size());

@@ -2,7 +2,8 @@
 // on the same tables: random sentences, and sentences with one token
 // dropped, doubled or swapped, are accepted (status 0) by the one exactly
 // when the other accepts them. This checks the runtime's packed tables,
-// default reductions and goto defaults on real grammars.
+// default reductions and goto defaults on real grammars, packed when the
+// parser starts and packed by the generator (-p).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -37,20 +38,34 @@ std::string joined(const std::vector<std::string>& tokens) {
     return text;
 }
 
-class runtime_agreement : public ::testing::TestWithParam<std::string> {};
+struct agreement_case {
+    std::string grammar;
+    std::vector<std::string> options;
+};
+
+void PrintTo(const agreement_case& c, std::ostream* out) {
+    *out << c.grammar;
+    for (const std::string& o : c.options) *out << " " << o;
+}
+
+class runtime_agreement : public ::testing::TestWithParam<agreement_case> {};
 
 // Generates and compiles the parser of `grammar` (with `options`) and runs
-// the sentences through it and through the LR driver.
+// the sentences through it and through the LR driver, which reads the
+// parsing table of a run without -p.
 void expect_agreement(const std::string& grammar, const std::vector<std::string>& options) {
     scratch_dir dir;
     std::string console;
-    std::vector<std::string> args{"parser.c", "-k"};
+    std::vector<std::string> args{"parser.c", "-k"}, table_args{"tables.c", "-k"};
     args.insert(args.end(), options.begin(), options.end());
-    ASSERT_EQ(generate_parser(grammar, args, &console), 0) << console;
-    ASSERT_EQ(compile_parser(c_builds().front(), "parser.c", "parser", "-O0"), "");
+    for (const std::string& o : options)
+        if (o != "-p") table_args.push_back(o);
+    ASSERT_EQ(generate_parser(grammar, table_args, &console), 0) << console;
     const std::string table_file = file_exists("lalr0.tbl") ? read_file("lalr0.tbl") : "";
     const lr_tables tables =
         read_lr_tables(read_file("lrp.tab"), table_file.empty() ? nullptr : &table_file);
+    ASSERT_EQ(generate_parser(grammar, args, &console), 0) << console;
+    ASSERT_EQ(compile_parser(c_builds().front(), "parser.c", "parser", "-O0"), "");
     const cfg rules = parse_cfg(rules_section(read_file(grammar)));
     std::mt19937 random(20261222);
     int accepted = 0, rejected = 0;
@@ -68,9 +83,17 @@ void expect_agreement(const std::string& grammar, const std::vector<std::string>
 }
 
 TEST_P(runtime_agreement, parser_accepts_what_the_tables_accept) {
-    const std::string grammar = corpus_grammar(GetParam() + ".zy");
+    const std::string grammar = corpus_grammar(GetParam().grammar + ".zy");
     if (grammar.empty()) GTEST_SKIP() << "corpus grammar absent";
-    expect_agreement(grammar, {});
+    expect_agreement(grammar, GetParam().options);
+}
+
+std::vector<agreement_case> agreement_cases() {
+    std::vector<agreement_case> cases;
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, std::vector<std::string>{"-p"}})
+        for (const char* name : {"calc", "json", "awk", "pcc-c", "go", "sqlite2", "php"}) cases.push_back({name, options});
+    cases.push_back({"postgresql", {"-p"}});
+    return cases;
 }
 
 // The same with the table read from its file at start-up.
@@ -80,10 +103,9 @@ TEST(runtime_agreement_table_file, parser_accepts_what_the_tables_accept) {
     expect_agreement(grammar, {"-h"});
 }
 
-INSTANTIATE_TEST_SUITE_P(grammars, runtime_agreement,
-                         ::testing::Values("calc", "json", "awk", "pcc-c", "go", "sqlite2", "php"),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             return grammar_test_name(info.param);
+INSTANTIATE_TEST_SUITE_P(grammars, runtime_agreement, ::testing::ValuesIn(agreement_cases()),
+                         [](const ::testing::TestParamInfo<agreement_case>& info) {
+                             return grammar_test_name(info.param.grammar) + (info.param.options.empty() ? "" : "_packed");
                          });
 
 }  // namespace

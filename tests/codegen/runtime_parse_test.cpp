@@ -45,15 +45,17 @@ void expect_cases(const std::vector<parse_case>& cases) {
     }
 }
 
-// With every compiler present, as C99 and as C11.
+// With every compiler present, as C99 and as C11, with the tables packed
+// when the parser starts and packed by the generator (-p).
 void build_and_expect(const std::string& grammar, const std::vector<parse_case>& cases) {
-    for (const c_build& with : c_builds()) {
-        SCOPED_TRACE(with.compiler + " " + with.standard);
-        scratch_dir dir;
-        build(grammar, {}, "", with);
-        if (::testing::Test::HasFatalFailure()) return;
-        expect_cases(cases);
-    }
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, std::vector<std::string>{"-p"}})
+        for (const c_build& with : c_builds()) {
+            SCOPED_TRACE(with.compiler + " " + with.standard + (options.empty() ? "" : " -p"));
+            scratch_dir dir;
+            build(grammar, options, "", with);
+            if (::testing::Test::HasFatalFailure()) return;
+            expect_cases(cases);
+        }
 }
 
 const std::string sanitizers = "-g -fsanitize=address,undefined -fno-sanitize-recover=all";
@@ -366,6 +368,44 @@ TEST(runtime_memory, examples_run_clean_under_the_sanitizers) {
     EXPECT_EQ(deep.out, "valid, depth 1000000\n");
     EXPECT_EQ(deep.err, "");
     EXPECT_EQ(deep.status, 0);
+}
+
+// With -p the tables are the generator's arrays: no parsing table, no
+// state index, no case for an alternative without an action; the parser
+// still checks what it reads and stops with status 2 on damaged arrays.
+TEST(runtime_packed_tables, replace_the_parsing_table_and_are_checked) {
+    scratch_dir dir;
+    const std::string grammar = "%%\n%%\ns : s x { printf (\"x\\n\"); } | y ;\n%%\n";
+    build("#include <stdio.h>\n" + grammar, {"-p"});
+    if (HasFatalFailure()) return;
+    const std::string c = read_file("parser.c");
+    for (const char* absent : {"parsing_table0", "int state0", "sym_value0[0] = sym_value0[1]"})
+        EXPECT_EQ(c.find(absent), std::string::npos) << absent;
+    EXPECT_NE(c.find("static const signed char zelko_p_cell_check0["), std::string::npos);
+    expect_cases({{"y x x", "x\nx\n", "", 0}});
+    const struct {
+        const char* array;
+        const char* value;
+        const char* report;
+    } damage[] = {
+        {"zelko_p_default_rule0[", "99", "packed state"},
+        {"zelko_p_cell_check0[", "99", "packed cell"},
+        {"zelko_p_goto_default0[", "99", "packed goto column"},
+        {"zelko_p_jump_check0[", "99", "packed goto"},
+    };
+    for (const auto& d : damage) {
+        SCOPED_TRACE(d.array);
+        std::string broken = c;
+        std::size_t at = broken.find(d.array);
+        ASSERT_NE(at, std::string::npos);
+        at = broken.find("{\n", at) + 2;
+        broken.replace(at, broken.find(',', at) - at, d.value);
+        write_file("broken.c", broken);
+        ASSERT_EQ(compile_parser(first_build(), "broken.c", "broken"), "");
+        program_run run = run_program("broken", "y");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, std::string("parser tables are inconsistent: ") + d.report + "\n");
+    }
 }
 
 // gcc's redundancy passes grow faster than linearly on an action function
