@@ -6,6 +6,7 @@
 # linked into one program (bench/big/main.c). Prints tokens per second and
 # the ratio for each compiler.
 # Usage: sh bench/big.sh <build-dir> [grammar ...]
+# With ZELKO_OPTIONS set (e.g. -p), ZELKO runs with those options.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,6 +20,7 @@ cflags=${CFLAGS:--O2}
 tokens=${BENCH_TOKENS:-2000000}
 grammars=${*:-go awk sqlite2 postgresql}
 compilers=${BENCH_COMPILERS:-gcc clang}
+options=${ZELKO_OPTIONS:-}
 
 if [ ! -x "$zelko" ]; then
     echo "big-grammar bench: no program at $zelko (build it first)" >&2
@@ -55,7 +57,7 @@ for name in $grammars; do
     (cd "$dir" &&
      python3 "$here/sentences.py" "$grammar" sentences --tokens "$tokens" &&
      zelko_side "$grammar" > zelko_side.zy &&
-     "$zelko" zelko_side.zy zelko_side.c -n > zelko.log 2>&1 &&
+     "$zelko" zelko_side.zy zelko_side.c -n $options > zelko.log 2>&1 &&
      python3 "$here/zy2yacc.py" "$grammar" -o yacc.y --map yacc.map &&
      { cat "$here/big/bison_side.txt" yacc.y; cat "$here/big/bison_side_end.txt";
        python3 "$here/big/bison_codes.py" yacc.map; } > bison_side.y &&

@@ -216,4 +216,9 @@ void write_packed_array(std::FILE* f, const std::string& name, const std::vector
     std::fputs("\n};\n", f);
 }
 
+void write_packed_values(std::FILE* f, const std::vector<int>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) std::fprintf(f, i == 0 ? "%d" : " %d", values[i]);
+    std::fputs(values.empty() ? "0\n" : "\n", f);
+}
+
 }  // namespace zelko

@@ -53,4 +53,8 @@ std::string smallest_c_type(const std::vector<int>& values, int extra = 0);
 // Writes `values` as "static const T name[] = { ... };" with T the smallest type.
 void write_packed_array(std::FILE* f, const std::string& name, const std::vector<int>& values);
 
+// Writes `values` as one line of decimal numbers (a 0 for an empty array,
+// as the array then has one element).
+void write_packed_values(std::FILE* f, const std::vector<int>& values);
+
 }  // namespace zelko

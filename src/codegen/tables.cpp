@@ -52,7 +52,7 @@ public:
         note_temp_created("lrp.tab");
         write_head();
         a_.line_count = 0;
-        if (!packed_) open_table_file();
+        open_table_file();
         if (!table_file_ && !packed_) {
             std::fprintf(tab_.get(), "%s PARSING_TABLE parsing_table%d\n", define, n_);
             std::fprintf(tab_.get(), "int parsing_table%d[][2] = {\n", n_);
@@ -287,13 +287,23 @@ private:
         std::fprintf(f, "%s ZELKO_JUMP_COUNT %zu\n", define, t.jump_check.size());
     }
 
-    // "#define ZELKO_P_NAME zelko_p_nameN" and the array.
+    // "#define ZELKO_P_NAME zelko_p_nameN" and the array; with the table
+    // file the values go there, one line per array, and the array is filled
+    // from it at start-up.
     void write_packed(std::FILE* f, const char* name, const std::vector<int>& values) {
         std::string lower = name;
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         std::string array = "zelko_p_" + lower + std::to_string(n_);
         std::fprintf(f, "%s ZELKO_P_%s %s\n", define, name, array.c_str());
-        write_packed_array(f, array, values);
+        if (!table_file_) {
+            write_packed_array(f, array, values);
+            return;
+        }
+        if (std::string_view(name) == "STATE_BASE")
+            std::fprintf(f, "%s ZELKO_PACKED_FILE \"%s\"\n", define, c_string_body(table_name_).c_str());
+        std::fprintf(f, "static %s %s[%zu];\n", smallest_c_type(values).c_str(), array.c_str(),
+                     std::max<std::size_t>(values.size(), 1));
+        write_packed_values(table_file_.get(), values);
     }
 
     // Recovery points: per state the first item whose rule begins with "error".

@@ -101,6 +101,7 @@ TEST(runtime_agreement_table_file, parser_accepts_what_the_tables_accept) {
     const std::string grammar = corpus_grammar("awk.zy");
     if (grammar.empty()) GTEST_SKIP() << "corpus grammar absent";
     expect_agreement(grammar, {"-h"});
+    expect_agreement(grammar, {"-h", "-p"});
 }
 
 INSTANTIATE_TEST_SUITE_P(grammars, runtime_agreement, ::testing::ValuesIn(agreement_cases()),

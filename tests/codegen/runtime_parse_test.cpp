@@ -370,6 +370,50 @@ TEST(runtime_memory, examples_run_clean_under_the_sanitizers) {
     EXPECT_EQ(deep.status, 0);
 }
 
+// With -p and -h the packed arrays are read from the table file, one line
+// each, and checked as in the source.
+TEST(runtime_table_file, packed_arrays_are_read_at_start_and_checked) {
+    scratch_dir dir;
+    build(sum_grammar, {"-p", "-h"}, sanitizers);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(read_file("parser.c").find("static const"), std::string::npos);
+    const std::string intact = read_file("lalr0.tbl");
+    expect_cases({{"x + x", "", "", 0}, {"x +", "", "line 1: syntax error at end of input; expected: x\n", 1}});
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < intact.size(); at = intact.find('\n', at) + 1)
+        lines.push_back(intact.substr(at, intact.find('\n', at) + 1 - at));
+    ASSERT_EQ(lines.size(), 9u);
+    auto with_line = [&](std::size_t i, const std::string& line) {
+        std::string text;
+        for (std::size_t k = 0; k < lines.size(); ++k) text += k == i ? line : lines[k];
+        return text;
+    };
+    const std::string malformed = "parsing table file lalr0.tbl is malformed\n";
+    const struct {
+        std::string text;  // the table file, or "-" for none
+        std::string err;
+    } damages[] = {
+        {"-", "cannot open the parsing table file lalr0.tbl\n"},
+        {"", malformed},
+        {intact.substr(0, intact.size() - lines.back().size()), malformed},  // a line short
+        {intact + "0\n", malformed},
+        {with_line(2, "x" + lines[2]), malformed},
+        {with_line(0, "99999" + lines[0]), malformed},  // does not fit the array's type
+        {with_line(1, "99 " + lines[1].substr(lines[1].find(' ') + 1)), "parser tables are inconsistent: packed state\n"},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.text);
+        if (d.text == "-")
+            std::remove("lalr0.tbl");
+        else
+            write_file("lalr0.tbl", d.text);
+        program_run run = run_program("parser", "x + x");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, d.err);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 // With -p the tables are the generator's arrays: no parsing table, no
 // state index, no case for an alternative without an action; the parser
 // still checks what it reads and stops with status 2 on damaged arrays.
