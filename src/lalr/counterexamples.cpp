@@ -6,40 +6,46 @@
 // that drives the parser into s with t next, and two derivations of it: one
 // that reduces A -> alpha right before t, one that does not.
 //
+// The prefix: the shortest path from state 0 to s after which t can follow
+// the reduction (a look-ahead-sensitive path). Backwards from the complete
+// item while t is still owed: through the rule's symbols to the states the
+// rule can start in, then to the items that have A after the dot, on through
+// rests that can vanish, until an item whose rest starts with t; a shortest
+// path over all (state, item) pairs from the start item, computed once per
+// run, finishes it. This is the shortest context in which the conflict
+// really happens, and it is usually the one that shows an ambiguity too
+// (for the dangling else it is "if c then if c then s").
+//
 // The search runs two nondeterministic LR(0) parsers in lockstep over one
-// input of grammar symbols (shifting a non-terminal is its goto). Both start in
-// s on one stack; branch 0 must first reduce by A -> alpha, branch 1 must first
-// shift t (or reduce by its own rule); after that each may reduce by any
-// complete item of its top state, and both shift the same next symbol. Any such
-// run is sound: an LR(0) parser, whatever it chooses, only builds derivations.
-// The stack below s is not fixed in advance: it is a path of states, top
-// first, extended downwards whenever a reduction pops below its bottom (a
-// predecessor state through which the popped symbol can be read). So the
-// prefix grows only as far as the derivations need it, and the choice of
-// predecessor is part of the search.
+// input of grammar symbols (shifting a non-terminal is its goto), both on the
+// stack of that prefix. Branch 0 must first reduce by A -> alpha, branch 1
+// must first shift t (or reduce by its own rule); after that each may reduce
+// by any complete item of its top state, and both shift the same next
+// symbol. Any such run is sound: an LR(0) parser, whatever it chooses, only
+// builds derivations. Before t is shifted, every reduction must leave a state
+// whose LALR look-ahead list of the reduced non-terminal holds t.
 //
 // The two branches are one example when their stacks become equal (the same
 // states): from there on they parse alike, while their trees differ since the
 // first step of each differs. The search is best first on the length of the
-// sentence so far (the shortest path from state 0 to the bottom of the prefix,
-// the prefix, the symbols shifted after s), with small costs for reductions
-// and for a symbol that both branches reach only through closure items.
-// Before t is shifted, every reduction must leave a state whose LALR
-// look-ahead list of the reduced non-terminal holds t, so only prefixes that
-// can go on with t survive. Configurations seen before are dropped.
+// sentence so far, with small costs for reductions and for a symbol that both
+// branches reach only through closure items; configurations seen before are
+// dropped, and the branches take their reductions in a fixed order so that
+// interleavings are not searched twice.
 //
 // A configuration where both have shifted t is already a pair of examples
-// with one prefix; the first one found is kept. If the budget ends before the
+// with one prefix; the first one found is kept. If the search ends before the
 // stacks meet, that pair is shown as two sentences and no unifying example is
-// claimed. Either way the stacks are completed to the start symbol at the
-// least number of added symbols (a shortest-completion table over the items
-// of the stack's states, level by level from the bottom), and the shortest
-// path from state 0 to the prefix is put in front, so that every example is a
-// sentential form of the start symbol.
+// claimed. For a reduce/reduce conflict that only the merging of LALR states
+// makes, no prefix may lead to both reductions: then each reduction gets an
+// example with a prefix of its own. Every stack is completed to the start
+// symbol at the least number of added symbols (a shortest-completion table
+// over the items of the stack's states, level by level from the bottom), so
+// every example is a sentential form of the start symbol.
 //
 // The budget counts configurations, not time, so the output never depends on
 // the machine. It is shared by the run: each conflict may use an equal share
-// of what is left.
+// of what is left, up to a cap.
 #include "lalr/counterexamples.h"
 
 #include <algorithm>
@@ -147,9 +153,7 @@ constexpr int symbol_cost = 4;
 constexpr int reduction_cost = 1;
 constexpr int closure_shift_cost = 6;
 constexpr int max_own_height = 40;
-constexpr int max_prefix_length = 48;
-constexpr std::size_t max_extensions_per_move = 48;
-constexpr long long max_work_per_conflict = 250'000;  // a few grammars with one hard conflict stay fast
+constexpr long long max_work_per_conflict = 500'000;  // a few grammars with one hard conflict stay fast
 
 }  // namespace
 
@@ -159,12 +163,10 @@ struct counterexample_finder::index {
     const grammar& g;
     int nsym;
     std::vector<std::vector<goto_edge>> gotos;             // per state, by symbol number
-    std::vector<std::vector<int>> preds;                   // per state, by distance from state 0
+    std::vector<std::vector<int>> preds;                   // per state: the states with a transition to it
     std::vector<std::vector<const prod_rule*>> reductions;  // per state: complete items and empty rules
     std::vector<std::vector<std::pair<int, list_id>>> groups;  // per state: non-terminal -> closure list
     std::vector<const symbol*> access;                     // per state: the symbol that enters it
-    std::vector<int> dist;                                 // per state: shortest path length from state 0
-    std::vector<int> parent;                               // per state: previous state on that path
     std::vector<tree_node> leaf_store;                     // one leaf per symbol number
 
     explicit index(const lr_automaton& automaton)
@@ -176,9 +178,8 @@ struct counterexample_finder::index {
         groups.resize(n);
         access.assign(n, nullptr);
         for (std::size_t s = 0; s < n; ++s) index_state(*a.collection[s]);
-        shortest_paths();
         for (auto& p : preds) {
-            std::sort(p.begin(), p.end(), [&](int x, int y) { return dist[x] != dist[y] ? dist[x] < dist[y] : x < y; });
+            std::sort(p.begin(), p.end());
             p.erase(std::unique(p.begin(), p.end()), p.end());
         }
         leaf_store.resize(g.symbols.size());
@@ -316,20 +317,6 @@ struct counterexample_finder::index {
             preds[e.target].push_back(set.number);
             access[e.target] = g.symbols[e.sym];
         }
-    }
-
-    void shortest_paths() {
-        dist.assign(a.collection.size(), infinite);
-        parent.assign(a.collection.size(), -1);
-        std::vector<int> queue{0};
-        dist[0] = 0;
-        for (std::size_t i = 0; i < queue.size(); ++i)
-            for (const goto_edge& e : gotos[queue[i]])
-                if (dist[e.target] == infinite) {
-                    dist[e.target] = dist[queue[i]] + 1;
-                    parent[e.target] = queue[i];
-                    queue.push_back(e.target);
-                }
     }
 
     goto_edge* find_edge(int state, int sym) {
@@ -491,8 +478,7 @@ private:
     }
 
     int cost(const config& k) const {
-        const std::vector<int>& p = prefixes_[k.prefix];
-        return k.base_cost + symbol_cost * (x_.dist[p.back()] + static_cast<int>(p.size()) - 1);
+        return k.base_cost + symbol_cost * (static_cast<int>(prefixes_[k.prefix].size()) - 1);
     }
 
     std::uint64_t key(const config& k) const {
@@ -686,8 +672,8 @@ private:
         }
     }
 
-    // Reduces branch i of k by r, once for every way of extending the prefix
-    // that the reduction needs; hands each result to `emit`.
+    // Reduces branch i of k by r and hands the result to `emit`; nothing
+    // when the reduction cannot stand on this stack.
     template <typename Emit>
     void reduce(const config& k, int i, const prod_rule& r, Emit emit) {
         int n = right_size(r);
@@ -700,66 +686,27 @@ private:
         }
         for (int s = slot - 1; s >= 0; --s) kids[s] = x_.leaf(r.rhs[static_cast<std::size_t>(s)]);
         int cut = k.b[i].cut + slot;  // prefix entries popped after this reduction
-        const tree_node* node = make_node(r, kids, n);
-        int nt = r.lhs->number;
-        auto finish = [&](int prefix, int exposed) {
-            if (!k.after_look_ahead && !x_.may_follow(exposed, nt, c_.look_ahead)) return;
-            int target = x_.goto_of(exposed, nt);
-            if (target < 0) return;
-            config out = k;
-            out.prefix = prefix;
-            out.b[i] = {push_frame(f, target, node), f ? k.b[i].cut : cut};
-            out.base_cost += reduction_cost;
-            emit(out);
-        };
-        if (f) {
-            finish(k.prefix, f->state);
-            return;
-        }
         const std::vector<int>& p = prefixes_[k.prefix];
-        int need = cut - (static_cast<int>(p.size()) - 1);  // entries missing below the bottom
-        if (need <= 0) {
-            finish(k.prefix, p[static_cast<std::size_t>(cut)]);
-            return;
-        }
-        if (static_cast<int>(p.size()) + need > max_prefix_length) return;
-        std::vector<int> chain = p;
-        std::size_t made = 0;
-        extend(chain, need, made, [&](const std::vector<int>& longer) {
-            prefixes_.push_back(longer);
-            finish(static_cast<int>(prefixes_.size()) - 1, longer.back());
-        });
+        if (!f && cut >= static_cast<int>(p.size())) return;  // below state 0
+        int exposed = f ? f->state : p[static_cast<std::size_t>(cut)];
+        int nt = r.lhs->number;
+        if (!k.after_look_ahead && !x_.may_follow(exposed, nt, c_.look_ahead)) return;
+        int target = x_.goto_of(exposed, nt);
+        if (target < 0) return;
+        config out = k;
+        out.b[i] = {push_frame(f, target, make_node(r, kids, n)), f ? k.b[i].cut : cut};
+        out.base_cost += reduction_cost;
+        emit(out);
     }
 
-    template <typename Visit>
-    void extend(std::vector<int>& chain, int need, std::size_t& made, Visit visit) {
-        if (need == 0) {
-            if (made++ < max_extensions_per_move) visit(chain);
-            return;
-        }
-        for (int p : x_.preds[chain.back()]) {
-            if (made >= max_extensions_per_move) return;
-            chain.push_back(p);
-            extend(chain, need - 1, made, visit);
-            chain.pop_back();
-        }
-    }
-
-    // The whole stack of branch i, from state 0: the shortest path to the
-    // prefix, the prefix entries the branch kept, its own entries.
+    // The whole stack of branch i, from state 0: the prefix entries the
+    // branch kept, then its own entries.
     full_stack stack_of(const config& k, int i) const {
         full_stack st;
         const std::vector<int>& p = prefixes_[k.prefix];
-        std::vector<int> path;
-        for (int s = p.back(); s >= 0; s = x_.parent[s]) path.push_back(s);
-        std::reverse(path.begin(), path.end());
-        for (int s : path) {
-            st.states.push_back(s);
-            st.nodes.push_back(s == 0 && st.states.size() == 1 ? nullptr : x_.leaf(x_.access[s]));
-        }
-        for (int idx = static_cast<int>(p.size()) - 2; idx >= k.b[i].cut; --idx) {
-            st.states.push_back(p[idx]);
-            st.nodes.push_back(x_.leaf(x_.access[p[idx]]));
+        for (int idx = static_cast<int>(p.size()) - 1; idx >= k.b[i].cut; --idx) {
+            st.states.push_back(p[static_cast<std::size_t>(idx)]);
+            st.nodes.push_back(st.states.size() == 1 ? nullptr : x_.leaf(x_.access[static_cast<std::size_t>(p[static_cast<std::size_t>(idx)])]));
         }
         std::vector<const frame*> own;
         for (const frame* f = k.b[i].top; f; f = f->below) own.push_back(f);
@@ -770,11 +717,8 @@ private:
         return st;
     }
 
-    // Leaves before the conflict point: the path to the prefix and the prefix.
-    int conflict_position(const config& k) const {
-        const std::vector<int>& p = prefixes_[k.prefix];
-        return x_.dist[p.back()] + static_cast<int>(p.size()) - 1;
-    }
+    // Symbols before the conflict point: the prefix's.
+    int conflict_position(const config& k) const { return static_cast<int>(prefixes_[k.prefix].size()) - 1; }
 
     // Shifts symbols and reduces until the stack holds the start symbol alone,
     // adding as few symbols as the items of the stack's states allow.

@@ -56,7 +56,7 @@ private:
 
 // The work budget of a run: enough for every conflict of a large grammar in a
 // few seconds.
-constexpr long long default_counterexample_budget = 6'000'000;
+constexpr long long default_counterexample_budget = 12'000'000;
 
 // A grammar symbol as it is written in a grammar file: names as they are,
 // other terminals quoted ('+').

@@ -271,7 +271,7 @@ struct corpus_case {
 // example that holds. (postgresql is left out only because the recogniser is
 // slow on 3,400 rules.)
 const corpus_case corpus_cases[] = {
-    {"calc.zy", 0}, {"awk.zy", 240}, {"pcc-c.zy", 19}, {"go.zy", 2}, {"php.zy", 32}, {"sqlite2.zy", 30},
+    {"calc.zy", 0}, {"awk.zy", 250}, {"pcc-c.zy", 19}, {"go.zy", 2}, {"php.zy", 32}, {"sqlite2.zy", 30},
     {"ruby.zy", 5},
 };
 
