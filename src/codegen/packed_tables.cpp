@@ -63,6 +63,12 @@ public:
         }
     }
     int end() const { return end_; }
+    // The lowest base no row has.
+    int free_base() const {
+        std::size_t b = 0;
+        while (b < base_taken_.size() && base_taken_[b]) ++b;
+        return static_cast<int>(b);
+    }
 
 private:
     std::vector<int> next_;  // next_[c] == c: free; else a cell at or before the next free one
@@ -101,22 +107,28 @@ private:
     }
 };
 
-// Bases for all rows, the longest first (a stable order); rows with the same
-// entries share a base, every other row has a base of its own (a cell's check
-// is its column, so a base tells the rows apart). Answers the number of cells that every row's span
-// fits into.
-int place_rows(const std::vector<std::vector<packed_entry>>& rows, int span, std::vector<int>& base) {
+// Bases for all rows, the longest first (a stable order): rows[0 .. split)
+// are action rows with columns 0 .. action_span - 1, the others goto
+// columns over goto_span states. Rows of one kind with the same entries
+// share a base; every other row has a base of its own, which keeps a
+// lookup from taking another row's cell (its check is another column).
+// An empty row takes the lowest base that no other row has: a cell it meets
+// belongs to a row at another base and so holds another column. Answers
+// the number of cells that every row's span fits into.
+int place_rows(const std::vector<std::vector<packed_entry>>& rows, std::size_t split, int action_span,
+               int goto_span, std::vector<int>& base) {
     std::vector<int> order(rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) order[r] = static_cast<int>(r);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         return rows[static_cast<std::size_t>(a)].size() > rows[static_cast<std::size_t>(b)].size();
     });
-    std::map<std::vector<std::pair<int, int>>, int> placed;
+    std::map<std::pair<bool, std::vector<std::pair<int, int>>>, int> placed;
     packer p;
     base.assign(rows.size(), 0);
     std::vector<int> empty;
     for (int r : order) {
         const auto& row = rows[static_cast<std::size_t>(r)];
+        const bool is_goto = static_cast<std::size_t>(r) >= split;
         if (row.empty()) {
             empty.push_back(r);
             continue;
@@ -124,14 +136,19 @@ int place_rows(const std::vector<std::vector<packed_entry>>& rows, int span, std
         std::vector<std::pair<int, int>> key;
         for (const packed_entry& e : row) key.emplace_back(e.symbol, e.action);
         std::sort(key.begin(), key.end());
-        auto [at, fresh] = placed.try_emplace(std::move(key), 0);
-        if (fresh) at->second = p.fit(row, span);
+        auto [at, fresh] = placed.try_emplace({is_goto, std::move(key)}, 0);
+        if (fresh) at->second = p.fit(row, is_goto ? goto_span : action_span);
         base[static_cast<std::size_t>(r)] = at->second;
     }
-    // An empty row needs a base of its own too, or it would find the entries
-    // of a row at its base; every other base is below the end.
-    for (int r : empty) base[static_cast<std::size_t>(r)] = p.end();
-    return p.end() + span;
+    int size = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (!rows[r].empty()) size = std::max(size, base[r] + (r >= split ? goto_span : action_span));
+    const int shared = p.free_base();
+    for (int r : empty) {
+        base[static_cast<std::size_t>(r)] = shared;
+        size = std::max(size, shared + (static_cast<std::size_t>(r) >= split ? goto_span : action_span));
+    }
+    return size;
 }
 
 }  // namespace
@@ -169,23 +186,21 @@ packed_tables pack_tables(const packing_input& in) {
         std::erase_if(gotos[a], [&](const packed_entry& e) { return e.action == target; });
     }
 
-    const int cells = place_rows(actions, in.symbol_count + 1, out.state_base);
+    // Action rows and goto columns in one array of cells, as in yacc: the
+    // columns fill the rows' gaps.
+    std::vector<std::vector<packed_entry>> rows = std::move(actions);
+    for (auto& column : gotos) rows.push_back(std::move(column));
+    std::vector<int> base;
+    const int cells = place_rows(rows, n, in.symbol_count + 1, static_cast<int>(n), base);
+    out.state_base.assign(base.begin(), base.begin() + static_cast<long>(n));
+    out.goto_column.assign(base.begin() + static_cast<long>(n), base.end());
     out.cell_check.assign(static_cast<std::size_t>(cells), -1);
     out.cell_action.assign(static_cast<std::size_t>(cells), 0);
-    for (std::size_t s = 0; s < n; ++s)
-        for (const packed_entry& e : actions[s]) {
-            const auto at = static_cast<std::size_t>(out.state_base[s] + e.symbol);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (const packed_entry& e : rows[r]) {
+            const auto at = static_cast<std::size_t>(base[r] + e.symbol);
             out.cell_check[at] = e.symbol;
             out.cell_action[at] = e.action;
-        }
-    const int jumps = place_rows(gotos, static_cast<int>(n), out.goto_column);
-    out.jump_check.assign(static_cast<std::size_t>(jumps), -1);
-    out.jump_target.assign(static_cast<std::size_t>(jumps), 0);
-    for (std::size_t a = 0; a < symbols; ++a)
-        for (const packed_entry& e : gotos[a]) {
-            const auto at = static_cast<std::size_t>(out.goto_column[a] + e.symbol);
-            out.jump_check[at] = e.symbol;
-            out.jump_target[at] = e.action;
         }
     return out;
 }

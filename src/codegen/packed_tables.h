@@ -34,10 +34,11 @@ struct packed_tables {
     // when cell_check there is t; -1 marks a free cell. States with the same
     // row share a base; other rows have bases of their own.
     std::vector<int> cell_check, cell_action;
-    // Per non-terminal A: the target from state s is jump_target[goto_column[A] + s]
-    // when jump_check there is s, else goto_default[A] (-1 when A has no goto).
+    // Per non-terminal A: the target from state s is cell_action[goto_column[A] + s]
+    // when cell_check there is s, else goto_default[A] (-1 when A has no goto).
+    // Rows and columns share the cells; no two of them share a base unless
+    // they are rows of the same entries or columns of the same entries.
     std::vector<int> goto_column, goto_default;
-    std::vector<int> jump_check, jump_target;
 };
 
 // Chooses the defaults and packs the rows as the parser's start-up does: the

@@ -273,8 +273,7 @@ private:
         std::fprintf(f, "%s ZELKO_PACKED 1\n", define);
         const std::pair<const char*, const std::vector<int>*> arrays[] = {
             {"STATE_BASE", &t.state_base},   {"DEFAULT_RULE", &t.default_rule}, {"CELL_CHECK", &t.cell_check},
-            {"CELL_ACTION", &t.cell_action}, {"GOTO_COLUMN", &t.goto_column},   {"GOTO_DEFAULT", &t.goto_default},
-            {"JUMP_CHECK", &t.jump_check},   {"JUMP_TARGET", &t.jump_target}};
+            {"CELL_ACTION", &t.cell_action}, {"GOTO_COLUMN", &t.goto_column},   {"GOTO_DEFAULT", &t.goto_default}};
         for (const auto& [name, values] : arrays) write_packed(f, name, *values);
         // Per rule its action case, -1 for an alternative without an action.
         std::vector<int> action{-1};
@@ -284,7 +283,6 @@ private:
         }
         write_packed(f, "RULE_ACTION", action);
         std::fprintf(f, "%s ZELKO_CELL_COUNT %zu\n", define, t.cell_check.size());
-        std::fprintf(f, "%s ZELKO_JUMP_COUNT %zu\n", define, t.jump_check.size());
     }
 
     // "#define ZELKO_P_NAME zelko_p_nameN" and the array; with the table

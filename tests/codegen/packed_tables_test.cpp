@@ -56,8 +56,8 @@ int packed_action(const packed_tables& t, int s, int symbol) {
 
 int packed_goto(const packed_tables& t, int s, int a) {
     const auto at = static_cast<std::size_t>(t.goto_column[static_cast<std::size_t>(a)] + s);
-    EXPECT_LT(at, t.jump_check.size());
-    return t.jump_check[at] == s ? t.jump_target[at] : t.goto_default[static_cast<std::size_t>(a)];
+    EXPECT_LT(at, t.cell_check.size());
+    return t.cell_check[at] == s ? t.cell_action[at] : t.goto_default[static_cast<std::size_t>(a)];
 }
 
 void expect_same_answers(const packing_input& in) {
@@ -140,10 +140,12 @@ TEST(packed_tables, identical_rows_share_their_cells) {
     for (int t = 1; t < 40; ++t) keywords.push_back({t, 5});
     in.entries.assign(100, keywords);
     const packed_tables t = pack_tables(in);
-    // One row (columns 1 .. 39 at base 0) and a span after it of every
-    // symbol and the column of tokens that are no terminal.
-    EXPECT_EQ(t.cell_check.size(), 40u + 41u);
+    // One row (columns 1 .. 39 at base 0, its span of 41 columns with the
+    // one of tokens that are no terminal); the goto columns, all empty, at
+    // base 1 over the 100 states.
     EXPECT_EQ(t.state_base, std::vector<int>(100, 0));
+    EXPECT_EQ(t.goto_column, std::vector<int>(40, 1));
+    EXPECT_EQ(t.cell_check.size(), 101u);
     expect_same_answers(in);
 }
 

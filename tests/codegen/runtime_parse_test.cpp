@@ -382,7 +382,7 @@ TEST(runtime_table_file, packed_arrays_are_read_at_start_and_checked) {
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < intact.size(); at = intact.find('\n', at) + 1)
         lines.push_back(intact.substr(at, intact.find('\n', at) + 1 - at));
-    ASSERT_EQ(lines.size(), 9u);
+    ASSERT_EQ(lines.size(), 7u);
     auto with_line = [&](std::size_t i, const std::string& line) {
         std::string text;
         for (std::size_t k = 0; k < lines.size(); ++k) text += k == i ? line : lines[k];
@@ -435,7 +435,7 @@ TEST(runtime_packed_tables, replace_the_parsing_table_and_are_checked) {
         {"zelko_p_default_rule0[", "99", "packed state"},
         {"zelko_p_cell_check0[", "99", "packed cell"},
         {"zelko_p_goto_default0[", "99", "packed goto column"},
-        {"zelko_p_jump_check0[", "99", "packed goto"},
+        {"zelko_p_goto_column0[", "-1", "packed goto column"},
     };
     for (const auto& d : damage) {
         SCOPED_TRACE(d.array);
