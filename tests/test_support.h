@@ -26,8 +26,9 @@ void write_file(const std::string& name, const std::string& text);
 bool file_exists(const std::string& name);
 
 // Runs the program in-process; returns the exit status and fills `output` with
-// what it printed on standard output.
-int run_zelko_captured(const std::vector<std::string>& args, std::string* output = nullptr);
+// what it printed on standard output (and `errors` with standard error).
+int run_zelko_captured(const std::vector<std::string>& args, std::string* output = nullptr,
+                       std::string* errors = nullptr);
 
 // Runs a shell command; returns its exit status, and its standard output in `output`.
 int run_command(const std::string& command, std::string* output = nullptr);

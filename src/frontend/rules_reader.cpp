@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,6 +57,7 @@ struct action_text {
 // One alternative as read, written out whole once its end is known.
 struct alternative {
     std::vector<std::string> symbols;          // gram.tmp names, "$@k" included
+    alternative_lines lines;
     std::vector<action_text> mid_actions;      // one per "$@k" of `symbols`, in order
     std::vector<int> mid_positions;            // how many symbols stand before each
     std::optional<action_text> action;         // the last action, mid-rule or final
@@ -74,7 +76,10 @@ public:
                 left = *next_left;
             } else {
                 token t = next_token();
-                if (t.at_end() || t.is("ZONE")) return std::move(annotations_);
+                if (t.at_end() || t.is("ZONE")) {
+                    annotations_.quoted_names.assign(quoted_.begin(), quoted_.end());
+                    return std::move(annotations_);
+                }
                 if (!t.is("ID")) report(t, "Expecting an ID");
                 left = lexer.token_text;
             }
@@ -154,15 +159,19 @@ private:
             alternative a;
             std::optional<std::string> next_left;
             token t = next_token();
+            a.lines.line = state.grammar_line();
             for (;; t = next_token()) {
                 if (t.is_grammar_symbol()) {
+                    int line = state.grammar_line();
                     if (t.is("ID") && colon_follows()) {
                         next_left = lexer.token_text;
                         break;
                     }
                     if (lexer.token_text == epsilon_name) reserved_name(lexer.token_text);
                     settle_mid_action(a);
+                    if (!t.is("ID")) quoted_.insert(lexer.token_text);
                     a.symbols.push_back(lexer.token_text);
+                    a.lines.symbol_lines.push_back(line);
                 } else if (t.is_symbol("{")) {
                     settle_mid_action(a);
                     a.action = read_action(static_cast<int>(a.symbols.size()));
@@ -184,6 +193,7 @@ private:
     void settle_mid_action(alternative& a) {
         if (!a.action) return;
         a.mid_positions.push_back(static_cast<int>(a.symbols.size()));
+        a.lines.symbol_lines.push_back(a.action->line);
         a.mid_actions.push_back(std::move(*a.action));
         a.action.reset();
         a.symbols.push_back("$@" + std::to_string(++mid_rule_count_));
@@ -204,10 +214,15 @@ private:
     void write_alternative(const std::string& left, alternative& a) {
         std::fprintf(gram_, "%s ", left.c_str());
         for (const std::string& s : a.symbols) std::fprintf(gram_, "%s ", s.c_str());
-        if (a.symbols.empty()) std::fputs("EpsiloN", gram_);
+        if (a.symbols.empty()) {
+            std::fputs("EpsiloN", gram_);
+            a.lines.symbol_lines.push_back(a.lines.line);
+        }
         std::fputc('\n', gram_);
         for (std::size_t m = 0; m < a.mid_actions.size(); ++m)
             std::fprintf(gram_, "%s EpsiloN\n", a.symbols[static_cast<std::size_t>(a.mid_positions[m])].c_str());
+        annotations_.lines.push_back(std::move(a.lines));
+        for (const action_text& mid : a.mid_actions) annotations_.lines.push_back({mid.line, {mid.line}});
 
         int number = state.case_number++;
         state.bare_cases.push_back(!a.action);
@@ -386,6 +401,7 @@ private:
     std::optional<std::pair<token, std::string>> pending_;  // a token read ahead, with its text
     int mid_rule_count_ = 0;
     rule_annotations annotations_;
+    std::set<std::string> quoted_;
 };
 
 }  // namespace

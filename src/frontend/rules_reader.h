@@ -17,9 +17,17 @@ struct prec_annotation {
     int line;          // grammar-file line of `name`
 };
 
+// Where one alternative (one gram.tmp line) stands in the grammar file.
+struct alternative_lines {
+    int line = 0;                   // its first token ("|" or ";" when it is empty)
+    std::vector<int> symbol_lines;  // per right-hand name of its gram.tmp line
+};
+
 // What the rules say beyond the rule lines and the actions.
 struct rule_annotations {
     std::vector<prec_annotation> precedences;
+    std::vector<alternative_lines> lines;  // per gram.tmp line
+    std::vector<std::string> quoted_names; // names written quoted somewhere, sorted, once each
 };
 
 // Reads rules from the attached lexer until "%%" or end of input.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -174,6 +175,19 @@ private:
     std::unordered_set<std::string> rule_contents_;
 };
 
+// Gives every rule the grammar-file lines of its alternative and marks the
+// symbols written quoted.
+void attach_source_lines(grammar& g, const rule_annotations& annotations) {
+    for (prod_rule* r : g.prod_rules) {
+        if (r->case_number < 0 || static_cast<std::size_t>(r->case_number) >= annotations.lines.size()) continue;
+        const alternative_lines& lines = annotations.lines[static_cast<std::size_t>(r->case_number)];
+        r->line = lines.line;
+        if (lines.symbol_lines.size() == r->rhs.size()) r->rhs_lines = lines.symbol_lines;
+    }
+    for (symbol* s : g.symbols)
+        s->quoted = std::binary_search(annotations.quoted_names.begin(), annotations.quoted_names.end(), s->name);
+}
+
 }  // namespace
 
 std::unique_ptr<grammar> build_grammar(const char* gram_file_name, const char* prec_file_name,
@@ -194,6 +208,7 @@ std::unique_ptr<grammar> build_grammar(const char* gram_file_name, const char* p
     builder.read_left_sides(lines);
     builder.add_augmented_rule();
     builder.read_rules(lines);
+    attach_source_lines(*g, annotations);
 
     g->error_symbol = builder.unlist(g->error_name);
     g->end_marker = builder.append_new_symbol(end_marker_name, terminal);

@@ -44,6 +44,7 @@ struct symbol {
     symbol_set follow;
     bool in_list = false;       // still in grammar::symbols ("error" and the old "EpsiloN" are not)
     int terminal_index = -1;    // dense index among the terminals of the list, for bitsets
+    bool quoted = false;        // written quoted somewhere in the rules
 };
 
 struct prod_rule {
@@ -53,6 +54,8 @@ struct prod_rule {
     std::vector<symbol*> rhs;   // an empty alternative holds the one symbol "EpsiloN"
     int number = 0;
     int case_number = 0;        // semantic-action case of its gram.tmp line (-1 for rule 0)
+    int line = 0;               // grammar-file line of the alternative (0: not known)
+    std::vector<int> rhs_lines; // grammar-file line of each right-hand symbol (empty: not known)
     bool is_empty_rule() const;  // its left side's own epsilon rule
 };
 
@@ -72,6 +75,27 @@ struct grammar {
     std::vector<std::unique_ptr<prod_rule>> rule_store;
     std::vector<std::string> names;       // name_id -> name
 };
+
+// Parts of the grammar that take part in no parse, and likely misspellings.
+struct useless_parts {
+    struct misspelling {
+        const symbol* terminal;  // an unquoted name without a rule
+        const symbol* meant;     // the non-terminal whose name is closest
+        int line;                // first use of the terminal
+    };
+    std::vector<const symbol*> no_sentence;         // non-terminals that derive no sentence, in list order
+    std::vector<const symbol*> unreachable;         // non-terminals the start symbol cannot reach, in list order
+    std::vector<misspelling> misspellings;          // in list order of the terminals
+    std::vector<bool> rule_useful;                  // by rule number: reachable and deriving a sentence
+};
+
+// The user's start symbol: the right side of rule 0.
+const symbol* start_symbol(const grammar& g);
+
+useless_parts find_useless_parts(const grammar& g);
+
+// A mid-rule action's non-terminal ("$@k"), which the user never wrote.
+bool is_mid_rule_symbol(const symbol& s);
 
 // Either empty symbol: the one in the list or the one the rules refer to.
 inline bool is_epsilon(const grammar& g, const symbol* s) { return s == g.epsilon || s == g.old_epsilon; }

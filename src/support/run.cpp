@@ -113,4 +113,11 @@ void say(const char* format, ...) {
     va_end(args);
 }
 
+void diagnose(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
+
 }  // namespace zelko

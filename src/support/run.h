@@ -96,4 +96,7 @@ void reset_run();
 // printf to standard output; every message of the program goes through here.
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// printf to standard error, for the warnings about the grammar (GNU form).
+void diagnose(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 }  // namespace zelko
