@@ -1,6 +1,8 @@
 // Non-terminals that derive no sentence, parts the start symbol cannot reach,
 // and terminals whose names look like a misspelt non-terminal.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string_view>
 
 #include "grammar/grammar.h"
@@ -97,12 +99,25 @@ std::vector<int> first_use_lines(const grammar& g) {
     return lines;
 }
 
+// The characters of a name as a set of 64 (folded) bits. One edit flips at
+// most two bits, so names whose sets differ in more than 2 * limit bits are
+// farther apart than limit: most pairs are ruled out without the distance.
+std::uint64_t character_set(const std::string& name) {
+    std::uint64_t set = 0;
+    for (unsigned char c : name) set |= std::uint64_t{1} << (c & 63u);
+    return set;
+}
+
 std::vector<useless_parts::misspelling> find_misspellings(const grammar& g) {
-    std::vector<const symbol*> left_sides;
+    struct left_side {
+        const symbol* s;
+        std::uint64_t characters;
+    };
+    std::vector<left_side> left_sides;
     for (const symbol* s : g.symbols)
         if (s->kind == non_terminal && s != g.symbols.front() && !is_mid_rule_symbol(*s) &&
             s->name.size() >= shortest_checked_name)
-            left_sides.push_back(s);
+            left_sides.push_back({s, character_set(s->name)});
     std::vector<useless_parts::misspelling> out;
     std::vector<int> lines;
     edit_distance distance;
@@ -112,10 +127,12 @@ std::vector<useless_parts::misspelling> find_misspellings(const grammar& g) {
             continue;
         const symbol* best = nullptr;
         int best_distance = misspelling_distance + 1;
-        for (const symbol* a : left_sides) {
-            int d = distance(t->name, a->name, misspelling_distance);
+        std::uint64_t characters = character_set(t->name);
+        for (const left_side& a : left_sides) {
+            if (std::popcount(characters ^ a.characters) > 2 * misspelling_distance) continue;
+            int d = distance(t->name, a.s->name, misspelling_distance);
             if (d < best_distance) {
-                best = a;
+                best = a.s;
                 best_distance = d;
             }
         }

@@ -62,6 +62,8 @@ const warning_case warning_cases[] = {
     {"misspelt non-terminal, on the line of its first use", "",
      "s : '(' expr ')'\n  | '[' ID\n      exrp ']' ;\nexpr : ID ;\n",
      "g.zy:7: warning: exrp has no rule, so it is a terminal; did you mean expr?\n"},
+    {"lines stay right after a mid-rule action", "", "s : ID { f(); }\n    exrp ';' | expr ;\nexpr : NUM ;\n",
+     "g.zy:6: warning: exrp has no rule, so it is a terminal; did you mean expr?\n"},
     {"the closest non-terminal is suggested", "", "s : t_list | t_lost | tlist ;\nt_list : X ;\nt_lost : Y ;\n",
      "g.zy:5: warning: tlist has no rule, so it is a terminal; did you mean t_list?\n"},
     {"quoted, short or distant names are terminals on purpose", "",
@@ -119,6 +121,16 @@ TEST(GrammarWarnings, ConsoleAndDumpAreUnchanged) {
     EXPECT_EQ(r.console, "");
     EXPECT_EQ(r.errors, std::string("g.zy: warning: 1 shift/reduce conflict\n") + note);
     EXPECT_EQ(read_file("zelko.out").rfind("[ZELKO] Warning: Shift/Reduce conflit at 4 for: + => SHIFT\n\n\n", 0), 0u);
+}
+
+// With -c the conflicts are explained, so the note that points at -c is left out.
+TEST(GrammarWarnings, ExplainedConflictsNeedNoNote) {
+    scratch_dir dir;
+    copy_skeletons();
+    warned_run r = run_on(grammar_file("", "e : e '+' e | NUM ;\n"), {"-c"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.errors.rfind("g.zy: warning: 1 shift/reduce conflict\n", 0), 0u) << r.errors;
+    EXPECT_EQ(r.errors.find(note), std::string::npos) << r.errors;
 }
 
 // The grammar file's name as given on the command line.
