@@ -79,6 +79,7 @@ private:
     int n_;
     file_ptr tab_, tmp_, table_file_;
     std::string table_name_;
+    table_fingerprint fingerprint_;
     int total_entries_ = 0;
     bool packed_ = settings.packed_tables;
     packing_input packing_;  // with -p: the entries, packed at the end
@@ -213,8 +214,13 @@ private:
 
     void write_entry(table_entry e) {
         int action = action_code(e);
-        if (table_file_) put_pair(table_file_.get(), "", e.symbol, " ", action, "\n");
-        else put_pair(tab_.get(), "{", e.symbol, ", ", action, "}, ");
+        if (table_file_) {
+            put_pair(table_file_.get(), "", e.symbol, " ", action, "\n");
+            fingerprint_.add(e.symbol);
+            fingerprint_.add(action);
+        } else {
+            put_pair(tab_.get(), "{", e.symbol, ", ", action, "}, ");
+        }
         break_table_line(6, tab_.get());
         ++a_.entry_count;
     }
@@ -245,6 +251,8 @@ private:
             std::fprintf(f, "%s PARSING_TABLE_FILE \"%s\"\n", define, c_string_body(table_name_).c_str());
             std::fprintf(f, "%s PARSING_TABLE_SIZE %d\n", define, total_entries_);
             std::fprintf(f, "int huge PARSING_TABLE[%d][2];\n", total_entries_);
+            std::fprintf(f, "%s PARSING_TABLE_FINGERPRINT 0x%08lxUL\n", define,
+                         static_cast<unsigned long>(fingerprint_.value()));
         } else {
             std::fputs("0 };\n", tab_.get());
         }

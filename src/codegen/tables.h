@@ -2,6 +2,7 @@
 // and error tables of the generated parser.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "lalr/action_table.h"
@@ -14,6 +15,21 @@ void write_parser_tables(lr_automaton& automaton, const action_table& table);
 
 // The table file's name for version `version`: "lalr" N ".tbl".
 std::string table_file_name(int version);
+
+// The fingerprint of the table file's numbers, in the order they are written:
+// FNV-1a over each number's four bytes, low byte first. The parser computes
+// the same over the file it reads and refuses a file of another table.
+class table_fingerprint {
+public:
+    void add(int number) {
+        auto bits = static_cast<std::uint32_t>(number);
+        for (int i = 0; i < 4; ++i) hash_ = (hash_ ^ ((bits >> (8 * i)) & 0xffu)) * 16777619u;
+    }
+    std::uint32_t value() const { return hash_; }
+
+private:
+    std::uint32_t hash_ = 2166136261u;
+};
 
 // `name` as the body of a C string literal.
 std::string c_string_body(const std::string& name);

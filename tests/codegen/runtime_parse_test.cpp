@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "codegen/tables.h"
 #include "runtime_support.h"
 #include "test_support.h"
 
@@ -219,6 +221,54 @@ TEST(runtime_names, terminals_with_quotes_and_backslashes) {
                      });
 }
 
+// The lexer of terminal names: a word with a NUL byte is no terminal (it
+// was cut at the byte and taken for the name before it), and the line count
+// stops at INT_MAX instead of overflowing (checked by the sanitizers).
+TEST(runtime_name_lexer, nul_bytes_and_the_last_line) {
+    scratch_dir dir;
+    build("%%\n%%\ns : p b ;\np : a { ZELKO_LINE = 2147483646; } ;\n%%\n", {}, sanitizers);
+    ASSERT_FALSE(HasFatalFailure());
+    using namespace std::string_literals;
+    expect_cases({
+        {"a b", "", "", 0},
+        {"a b\0"s, "", "line 2147483646: syntax error at unknown token 'b\\0'; expected: b\n", 1},
+        {"a \0b"s, "", "line 2147483646: syntax error at unknown token '\\0b'; expected: b\n", 1},
+        {"a\0\0 b"s, "", "line 1: syntax error at unknown token 'a\\0\\0'; expected: a\n", 1},
+        {"a\n\nb\n", "", "", 0},
+        {"a\n\n\n\nb\nb", "", "line 2147483647: syntax error at b; expected: end of input\n", 1},
+    });
+}
+
+// "#define ZELKO_INPUT in" reads the program's stream "in" (it expanded to
+// "FILE *in = in;" and crashed).
+TEST(runtime_name_lexer, reads_the_stream_named_by_zelko_input) {
+    scratch_dir dir;
+    build("#include <stdio.h>\nstatic FILE *in;\n#define ZELKO_INPUT in\n%%\n%%\ns : a b { printf (\"ab\\n\"); } ;\n%%\n"
+          "int main(void)\n"
+          "   {\n"
+          "   in = fopen (\"words.txt\", \"r\");\n"
+          "   return in == 0 ? 3 : LRPARSER ();\n"
+          "   }\n",
+          {"-n"}, sanitizers);
+    ASSERT_FALSE(HasFatalFailure());
+    write_file("words.txt", "a\nb\n");
+    expect_cases({{"b a", "ab\n", "", 0}});
+}
+
+// A word that exhausts memory ends the parse with status 2 (it was a
+// syntax error at an unknown token).
+TEST(runtime_name_lexer, memory_exhausted_by_a_word_ends_the_parse_with_status_2) {
+    scratch_dir dir;
+    build("%%\n%%\ns : a | s a ;\n%%\n");
+    ASSERT_FALSE(HasFatalFailure());
+    write_file("input.txt", "a a " + std::string(100000000, 'a') + " a");
+    std::string out;
+    int status = run_command("sh -c 'ulimit -v 60000; ./parser < input.txt 2> err.txt'", &out);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(read_file("err.txt"), "parser: out of memory\n");
+}
+
 // A dropped duplicate rule: later rules still run their own actions.
 TEST(runtime_rules, renumbered_rules_run_their_own_actions) {
     build_and_expect("#include <stdio.h>\n%%\n%%\n"
@@ -261,8 +311,33 @@ int table_size() {
     return static_cast<int>(std::count(all.begin(), all.end(), '\n'));
 }
 
+// The fingerprint the generator writes for the table file `table`, in hex.
+std::string fingerprint_of(const std::string& table) {
+    table_fingerprint fingerprint;
+    std::istringstream numbers(table);
+    int number = 0;
+    while (numbers >> number) fingerprint.add(number);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08lx", static_cast<unsigned long>(fingerprint.value()));
+    return hex;
+}
+
+// "trusting": parser.c compiled to expect the fingerprint of `table`, so
+// that the checks behind the fingerprint see the table's content.
+void build_trusting(const std::string& table, const std::string& flags = sanitizers) {
+    std::string c = read_file("parser.c");
+    const std::string key = "#define PARSING_TABLE_FINGERPRINT 0x";
+    const std::size_t at = c.find(key);
+    ASSERT_NE(at, std::string::npos);
+    c.replace(at + key.size(), 8, fingerprint_of(table));
+    write_file("trusting.c", c);
+    ASSERT_EQ(compile_parser(first_build(), "trusting.c", "trusting", flags), "");
+}
+
 // With "-h" the table comes from the table file; a bad file stops the parse
-// with status 2 before any input is read.
+// with status 2 before any input is read. A file whose numbers are not the
+// ones the parser was made with is refused by its fingerprint; behind it the
+// runtime still checks every entry.
 TEST(runtime_table_file, is_read_at_start_and_checked) {
     scratch_dir dir;
     build(sum_grammar, {"-h"}, sanitizers);
@@ -273,33 +348,155 @@ TEST(runtime_table_file, is_read_at_start_and_checked) {
     expect_cases({{"x + x", "", "", 0}, {"x +", "", "line 1: syntax error at end of input; expected: x\n", 1}});
     struct damage {
         std::string text;  // the table file, or "-" for none
-        std::string err;
+        std::string err;   // by the parser built with the generated fingerprint
+        std::string err_trusting;  // by the parser that takes the table's own fingerprint
     };
     const std::string name = "parsing table file lalr0.tbl";
+    auto alien = [&](const std::string& table) {
+        return name + " does not belong to this parser (fingerprint " + fingerprint_of(table) + ", expected " +
+               fingerprint_of(intact) + ")\n";
+    };
+    auto same = [](const std::string& text, const std::string& err) { return damage{text, err, err}; };
+    const std::string bad_symbol = "1 999\n" + table_lines(1, n);
+    const std::string bad_code = "0 -1\n" + table_lines(1, n);
+    // state 0 shifts x; reducing "e : e '+' x" there would pop below the stack
+    const std::string reduce_at_start = table_lines(0, 1) + shift_x.substr(0, shift_x.find(' ')) + " -1\n" +
+                                        table_lines(2, n);
+    // the end of the input is never shifted: that would read it for ever
+    const std::string shift_end = table_lines(0, 2) + "4 3\n" + table_lines(3, n);
     std::vector<damage> damages = {
-        {"-", "cannot open the parsing table file lalr0.tbl\n"},
-        {table_lines(0, n - 1), name + " is too short: " + std::to_string(n - 1) + " of " +
-                                    std::to_string(n) + " entries\n"},
-        {"", name + " is too short: 0 of " + std::to_string(n) + " entries\n"},
-        {table_lines(0, 1) + "1 x\n" + table_lines(2, n), name + ": malformed line 2\n"},
-        {table_lines(0, 1) + "3 99999999999\n" + table_lines(2, n), name + ": malformed line 2\n"},
-        {intact + "1 1\n", name + " has more than " + std::to_string(n) + " entries\n"},
-        {"1 999\n" + table_lines(1, n), "parser tables are inconsistent: entry 0 of state 0\n"},
-        {"0 -1\n" + table_lines(1, n), "parser tables are inconsistent: entry 0 of state 0\n"},
-        // state 0 shifts x; reducing "e : e '+' x" there would pop below the stack
-        {table_lines(0, 1) + shift_x.substr(0, shift_x.find(' ')) + " -1\n" + table_lines(2, n),
-         "parser tables are inconsistent: reduction\n"},
+        same("-", "cannot open the parsing table file lalr0.tbl\n"),
+        same(table_lines(0, n - 1),
+             name + " is too short: " + std::to_string(n - 1) + " of " + std::to_string(n) + " entries\n"),
+        same("", name + " is too short: 0 of " + std::to_string(n) + " entries\n"),
+        same(table_lines(0, 1) + "1 x\n" + table_lines(2, n), name + ": malformed line 2\n"),
+        same(table_lines(0, 1) + "3 99999999999\n" + table_lines(2, n), name + ": malformed line 2\n"),
+        same(intact + "1 1\n", name + " has more than " + std::to_string(n) + " entries\n"),
+        {bad_symbol, alien(bad_symbol), "parser tables are inconsistent: entry 0 of state 0\n"},
+        {bad_code, alien(bad_code), "parser tables are inconsistent: entry 0 of state 0\n"},
+        {reduce_at_start, alien(reduce_at_start), "parser tables are inconsistent: reduction\n"},
+        {shift_end, alien(shift_end), "parser tables are inconsistent: entry 2 of state 1\n"},
     };
     for (const damage& d : damages) {
         SCOPED_TRACE(d.text);
+        if (d.text != "-") build_trusting(d.text);
         if (d.text == "-")
             std::remove("lalr0.tbl");
         else
             write_file("lalr0.tbl", d.text);
-        program_run run = run_program("parser", "x + x");
-        EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err, d.err);
-        EXPECT_EQ(run.out, "");
+        for (const char* program : {"parser", "trusting"}) {
+            if (d.text == "-" && std::string(program) == "trusting") continue;
+            SCOPED_TRACE(program);
+            program_run run = run_program(program, "x + x");
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.err, std::string(program) == "parser" ? d.err : d.err_trusting);
+            EXPECT_EQ(run.out, "");
+        }
+    }
+}
+
+// The table file of an earlier version of the grammar, whose generated C
+// differs only in the fingerprint, is refused instead of parsing the old
+// language.
+TEST(runtime_table_file, of_an_earlier_grammar_is_refused) {
+    scratch_dir dir;
+    build("%%\n%%\ns : a b | b a ;\n%%\n", {"-h"});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string earlier = read_file("lalr0.tbl");
+    build("%%\n%%\ns : a a | b b ;\n%%\n", {"-h"});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string now = read_file("lalr0.tbl");
+    ASSERT_EQ(std::count(now.begin(), now.end(), '\n'), std::count(earlier.begin(), earlier.end(), '\n'));
+    ASSERT_NE(now, earlier);
+    expect_cases({{"a b", "", "line 1: syntax error at b; expected: a\n", 1}, {"b b", "", "", 0}});
+    write_file("lalr0.tbl", earlier);
+    const std::string refused = "parsing table file lalr0.tbl does not belong to this parser (fingerprint " +
+                                fingerprint_of(earlier) + ", expected " + fingerprint_of(now) + ")\n";
+    expect_cases({{"a b", "", refused, 2}, {"b b", "", refused, 2}});
+}
+
+// The program may name the table file before the tables are prepared, so
+// that the parser runs from any directory; the default stays the file in
+// the current directory.
+TEST(runtime_table_file, its_path_can_be_set_by_the_program) {
+    scratch_dir dir;
+    build("%%\n%%\ne : e '+' x | x ;\n%%\n"
+          "#include <stdlib.h>\n"
+          "int main(void)\n"
+          "   {\n"
+          "   const char *path = getenv (\"TABLE\");\n"
+          "   if (path != 0 && init_lrparser0_table_file (path) != 0)\n"
+          "      return 3;\n"
+          "   return LRPARSER ();\n"
+          "   }\n",
+          {"-h", "-n"}, sanitizers);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(run_command("mkdir -p share elsewhere && mv lalr0.tbl share/"), 0);
+    write_file("input.txt", "x + x");
+    struct start {
+        std::string command;
+        int status;
+        std::string err;
+    };
+    const std::vector<start> starts = {
+        {"./parser", 2, "cannot open the parsing table file lalr0.tbl\n"},
+        {"TABLE=share/lalr0.tbl ./parser", 0, ""},
+        {"cd elsewhere && TABLE=$PWD/../share/lalr0.tbl ../parser", 0, ""},
+        {"cd share && ../parser", 0, ""},
+        {"TABLE=share/none.tbl ./parser", 2, "cannot open the parsing table file share/none.tbl\n"},
+    };
+    for (const start& s : starts) {
+        SCOPED_TRACE(s.command);
+        EXPECT_EQ(run_command("sh -c '" + s.command + "' < input.txt 2> err.txt"), s.status);
+        EXPECT_EQ(read_file("err.txt"), s.err);
+    }
+}
+
+// A damaged table may reduce for ever between two shifts, at one depth or
+// growing the stack: the parse stops with status 2. Valid tables that
+// reduce far more often than they have states between two shifts (a long
+// right recursion, an empty subtree of 2^13 nodes) are not stopped.
+TEST(runtime_table_file, every_parse_ends) {
+    struct run_case {
+        std::string grammar;
+        std::string damage_from, damage_to;  // a line of the table file and its replacement
+        std::string input;
+        int status;
+        std::string err;
+    };
+    std::string empty_tree = "%%\n%%\ns : a0 x ;\n";
+    for (int i = 0; i < 12; ++i)
+        empty_tree += "a" + std::to_string(i) + " : a" + std::to_string(i + 1) + " a" + std::to_string(i + 1) + " ;\n";
+    empty_tree += "a12 : ;\n%%\n";
+    std::string long_input;
+    for (int i = 0; i < 100000; ++i) long_input += "x ";
+    const std::string endless = "parser tables are inconsistent: reductions without end\n";
+    const std::vector<run_case> cases = {
+        // state 0's goto over e leads to state 2, which reduces "e : x" and goes there again
+        {sum_grammar, "1 16\n", "1 17\n", "x + x", 2, endless},
+        // state 0 reduces the empty "o" and its goto over o leads back to state 0
+        {"%%\n%%\ns : o x | s '+' o x ;\no : ;\n%%\n", "2 19\n", "2 17\n", "x + x", 2, endless},
+        {"%%\n%%\nl : x l | x ;\n%%\n", "", "", long_input, 0, ""},
+        {empty_tree, "", "", "x", 0, ""},
+    };
+    for (const run_case& c : cases) {
+        SCOPED_TRACE(c.grammar + c.damage_to);
+        scratch_dir dir;
+        build(c.grammar, {"-h"}, sanitizers);
+        ASSERT_FALSE(HasFatalFailure());
+        std::string table = read_file("lalr0.tbl");
+        if (!c.damage_from.empty()) {
+            const std::size_t at = ("\n" + table).find("\n" + c.damage_from);
+            ASSERT_NE(at, std::string::npos);
+            table.replace(at, c.damage_from.size(), c.damage_to);
+            write_file("lalr0.tbl", table);
+            build_trusting(table);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_EQ(run_command("mv trusting parser"), 0);
+        }
+        program_run run = run_program("parser", c.input);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
     }
 }
 

@@ -58,7 +58,9 @@ TEST(WorkedExample, TableFileTakesTheEntriesOutOfTheSource) {
                                         "#define GEN_PARSING_TABLE 1\n"
                                         "#define PARSING_TABLE_FILE \"" + c.file_name + "\"\n"
                                         "#define PARSING_TABLE_SIZE 4\n"
-                                        "int huge PARSING_TABLE[4][2];\n");
+                                        "int huge PARSING_TABLE[4][2];\n"
+                                        // FNV-1a over the eight numbers' bytes, low byte first
+                                        "#define PARSING_TABLE_FINGERPRINT 0xcd01511eUL\n");
         if (c.version != "0") {
             // Every generated name carries the version number instead of 0.
             for (const char* name : {"semantic_action", "lookup_table", "gotos", "get_symbols", "zelko_error",
