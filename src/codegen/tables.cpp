@@ -251,8 +251,7 @@ private:
             std::fprintf(f, "%s PARSING_TABLE_FILE \"%s\"\n", define, c_string_body(table_name_).c_str());
             std::fprintf(f, "%s PARSING_TABLE_SIZE %d\n", define, total_entries_);
             std::fprintf(f, "int huge PARSING_TABLE[%d][2];\n", total_entries_);
-            std::fprintf(f, "%s PARSING_TABLE_FINGERPRINT 0x%08lxUL\n", define,
-                         static_cast<unsigned long>(fingerprint_.value()));
+            write_fingerprint(f);
         } else {
             std::fputs("0 };\n", tab_.get());
         }
@@ -291,6 +290,12 @@ private:
         }
         write_packed(f, "RULE_ACTION", action);
         std::fprintf(f, "%s ZELKO_CELL_COUNT %zu\n", define, t.cell_check.size());
+        if (table_file_) write_fingerprint(f);
+    }
+
+    void write_fingerprint(std::FILE* f) {
+        std::fprintf(f, "%s PARSING_TABLE_FINGERPRINT 0x%08lxUL\n", define,
+                     static_cast<unsigned long>(fingerprint_.value()));
     }
 
     // "#define ZELKO_P_NAME zelko_p_nameN" and the array; with the table
@@ -310,6 +315,8 @@ private:
         std::fprintf(f, "static %s %s[%zu];\n", smallest_c_type(values).c_str(), array.c_str(),
                      std::max<std::size_t>(values.size(), 1));
         write_packed_values(table_file_.get(), values);
+        for (int v : values) fingerprint_.add(v);
+        if (values.empty()) fingerprint_.add(0);  // the file holds a 0 for an empty array
     }
 
     // Recovery points: per state the first item whose rule begins with "error".

@@ -399,40 +399,38 @@ TEST(runtime_table_file, is_read_at_start_and_checked) {
 // differs only in the fingerprint, is refused instead of parsing the old
 // language.
 TEST(runtime_table_file, of_an_earlier_grammar_is_refused) {
-    scratch_dir dir;
-    build("%%\n%%\ns : a b | b a ;\n%%\n", {"-h"});
-    ASSERT_FALSE(HasFatalFailure());
-    const std::string earlier = read_file("lalr0.tbl");
-    build("%%\n%%\ns : a a | b b ;\n%%\n", {"-h"});
-    ASSERT_FALSE(HasFatalFailure());
-    const std::string now = read_file("lalr0.tbl");
-    ASSERT_EQ(std::count(now.begin(), now.end(), '\n'), std::count(earlier.begin(), earlier.end(), '\n'));
-    ASSERT_NE(now, earlier);
-    expect_cases({{"a b", "", "line 1: syntax error at b; expected: a\n", 1}, {"b b", "", "", 0}});
-    write_file("lalr0.tbl", earlier);
-    const std::string refused = "parsing table file lalr0.tbl does not belong to this parser (fingerprint " +
-                                fingerprint_of(earlier) + ", expected " + fingerprint_of(now) + ")\n";
-    expect_cases({{"a b", "", refused, 2}, {"b b", "", refused, 2}});
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"-h"}, {"-p", "-h"}}) {
+        SCOPED_TRACE(options.front());
+        scratch_dir dir;
+        build("%%\n%%\ns : a b | b a ;\n%%\n", options);
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string earlier = read_file("lalr0.tbl");
+        build("%%\n%%\ns : a a | b b ;\n%%\n", options);
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string now = read_file("lalr0.tbl");
+        ASSERT_EQ(std::count(now.begin(), now.end(), '\n'), std::count(earlier.begin(), earlier.end(), '\n'));
+        ASSERT_NE(now, earlier);
+        expect_cases({{"a b", "", "line 1: syntax error at b; expected: a\n", 1}, {"b b", "", "", 0}});
+        write_file("lalr0.tbl", earlier);
+        const std::string refused = "parsing table file lalr0.tbl does not belong to this parser (fingerprint " +
+                                    fingerprint_of(earlier) + ", expected " + fingerprint_of(now) + ")\n";
+        expect_cases({{"a b", "", refused, 2}, {"b b", "", refused, 2}});
+    }
 }
 
 // The program may name the table file before the tables are prepared, so
 // that the parser runs from any directory; the default stays the file in
 // the current directory.
 TEST(runtime_table_file, its_path_can_be_set_by_the_program) {
-    scratch_dir dir;
-    build("%%\n%%\ne : e '+' x | x ;\n%%\n"
-          "#include <stdlib.h>\n"
-          "int main(void)\n"
-          "   {\n"
-          "   const char *path = getenv (\"TABLE\");\n"
-          "   if (path != 0 && init_lrparser0_table_file (path) != 0)\n"
-          "      return 3;\n"
-          "   return LRPARSER ();\n"
-          "   }\n",
-          {"-h", "-n"}, sanitizers);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(run_command("mkdir -p share elsewhere && mv lalr0.tbl share/"), 0);
-    write_file("input.txt", "x + x");
+    const std::string grammar = "%%\n%%\ne : e '+' x | x ;\n%%\n"
+                                "#include <stdlib.h>\n"
+                                "int main(void)\n"
+                                "   {\n"
+                                "   const char *path = getenv (\"TABLE\");\n"
+                                "   if (path != 0 && init_lrparser0_table_file (path) != 0)\n"
+                                "      return 3;\n"
+                                "   return LRPARSER ();\n"
+                                "   }\n";
     struct start {
         std::string command;
         int status;
@@ -445,10 +443,27 @@ TEST(runtime_table_file, its_path_can_be_set_by_the_program) {
         {"cd share && ../parser", 0, ""},
         {"TABLE=share/none.tbl ./parser", 2, "cannot open the parsing table file share/none.tbl\n"},
     };
-    for (const start& s : starts) {
-        SCOPED_TRACE(s.command);
-        EXPECT_EQ(run_command("sh -c '" + s.command + "' < input.txt 2> err.txt"), s.status);
-        EXPECT_EQ(read_file("err.txt"), s.err);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"-h", "-n"}, {"-p", "-h", "-n"}, {"-n"}}) {
+        SCOPED_TRACE(options.front());
+        const bool table_file = std::find(options.begin(), options.end(), "-h") != options.end();
+        for (const c_build& with : c_and_cxx_builds()) {
+            SCOPED_TRACE(with.compiler + " " + with.standard);
+            scratch_dir dir;
+            build(grammar, options, with.compiler == "g++" ? "" : sanitizers, with);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_EQ(run_command("mkdir -p share elsewhere"), 0);
+            if (table_file) {
+                ASSERT_EQ(run_command("mv lalr0.tbl share/"), 0);
+            }
+            write_file("input.txt", "x + x");
+            for (const start& s : starts) {
+                SCOPED_TRACE(s.command);
+                // without a table file the path changes nothing
+                EXPECT_EQ(run_command("sh -c '" + s.command + "' < input.txt 2> err.txt"), table_file ? s.status : 0);
+                EXPECT_EQ(read_file("err.txt"), table_file ? s.err : "");
+            }
+        }
     }
 }
 
@@ -573,7 +588,8 @@ TEST(runtime_table_file, packed_arrays_are_read_at_start_and_checked) {
     scratch_dir dir;
     build(sum_grammar, {"-p", "-h"}, sanitizers);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(read_file("parser.c").find("static const"), std::string::npos);
+    EXPECT_EQ(read_file("parser.c").find("static const signed char zelko_p_"), std::string::npos);
+    EXPECT_NE(read_file("parser.c").find("static signed char zelko_p_state_base0["), std::string::npos);
     const std::string intact = read_file("lalr0.tbl");
     expect_cases({{"x + x", "", "", 0}, {"x +", "", "line 1: syntax error at end of input; expected: x\n", 1}});
     std::vector<std::string> lines;
@@ -586,6 +602,7 @@ TEST(runtime_table_file, packed_arrays_are_read_at_start_and_checked) {
         return text;
     };
     const std::string malformed = "parsing table file lalr0.tbl is malformed\n";
+    const std::string bad_state = with_line(1, "99 " + lines[1].substr(lines[1].find(' ') + 1));
     const struct {
         std::string text;  // the table file, or "-" for none
         std::string err;
@@ -596,7 +613,8 @@ TEST(runtime_table_file, packed_arrays_are_read_at_start_and_checked) {
         {intact + "0\n", malformed},
         {with_line(2, "x" + lines[2]), malformed},
         {with_line(0, "99999" + lines[0]), malformed},  // does not fit the array's type
-        {with_line(1, "99 " + lines[1].substr(lines[1].find(' ') + 1)), "parser tables are inconsistent: packed state\n"},
+        {bad_state, "parsing table file lalr0.tbl does not belong to this parser (fingerprint " +
+                        fingerprint_of(bad_state) + ", expected " + fingerprint_of(intact) + ")\n"},
     };
     for (const auto& d : damages) {
         SCOPED_TRACE(d.text);
@@ -609,6 +627,13 @@ TEST(runtime_table_file, packed_arrays_are_read_at_start_and_checked) {
         EXPECT_EQ(run.err, d.err);
         EXPECT_EQ(run.out, "");
     }
+    // behind the fingerprint the arrays are still checked
+    build_trusting(bad_state);
+    ASSERT_FALSE(HasFatalFailure());
+    write_file("lalr0.tbl", bad_state);
+    program_run run = run_program("trusting", "x + x");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "parser tables are inconsistent: packed state\n");
 }
 
 // With -p the tables are the generator's arrays: no parsing table, no
