@@ -480,8 +480,11 @@ TEST(runtime_table_file, every_parse_ends) {
         std::string err;
     };
     std::string empty_tree = "%%\n%%\ns : a0 x ;\n";
-    for (int i = 0; i < 12; ++i)
-        empty_tree += "a" + std::to_string(i) + " : a" + std::to_string(i + 1) + " a" + std::to_string(i + 1) + " ;\n";
+    for (int i = 0; i < 12; ++i) {
+        const std::string next = std::to_string(i + 1);
+        empty_tree.append("a").append(std::to_string(i)).append(" : a").append(next).append(" a").append(next);
+        empty_tree.append(" ;\n");
+    }
     empty_tree += "a12 : ;\n%%\n";
     std::string long_input;
     for (int i = 0; i < 100000; ++i) long_input += "x ";
