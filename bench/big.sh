@@ -22,18 +22,8 @@ grammars=${*:-go awk sqlite2 postgresql}
 compilers=${BENCH_COMPILERS:-gcc clang}
 options=${ZELKO_OPTIONS:-}
 
-if [ ! -x "$zelko" ]; then
-    echo "big-grammar bench: no program at $zelko (build it first)" >&2
-    exit 1
-fi
-if ! command -v bison >/dev/null 2>&1; then
-    echo "big-grammar bench: installing bison" >&2
-    (apt-get install -y bison || (apt-get update && apt-get install -y bison)) >/dev/null 2>&1
-fi
-if ! command -v bison >/dev/null 2>&1 || ! command -v python3 >/dev/null 2>&1; then
-    echo "big-grammar bench: bison or python3 is not available; skipped" >&2
-    exit 0
-fi
+bench_name="big-grammar bench"
+. "$here/needs.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelko-big-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM

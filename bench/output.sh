@@ -18,18 +18,8 @@ corpus=${ZELKO_CORPUS:-$root/../shared/grammars}
 grammars=${*:-go mysql postgresql}
 options=${ZELKO_OPTIONS:-}
 
-if [ ! -x "$zelko" ]; then
-    echo "output bench: no program at $zelko (build it first)" >&2
-    exit 1
-fi
-if ! command -v bison >/dev/null 2>&1; then
-    echo "output bench: installing bison" >&2
-    (apt-get install -y bison || (apt-get update && apt-get install -y bison)) >/dev/null 2>&1
-fi
-if ! command -v bison >/dev/null 2>&1 || ! command -v python3 >/dev/null 2>&1; then
-    echo "output bench: bison or python3 is not available; skipped" >&2
-    exit 0
-fi
+bench_name="output bench"
+. "$here/needs.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelko-output-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM

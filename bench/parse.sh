@@ -15,18 +15,8 @@ zelko=$build/zelko
 cc=${CC:-cc}
 cflags=${CFLAGS:--O2}
 
-if [ ! -x "$zelko" ]; then
-    echo "parse bench: no program at $zelko (build it first)" >&2
-    exit 1
-fi
-if ! command -v bison >/dev/null 2>&1; then
-    echo "parse bench: installing bison" >&2
-    (apt-get install -y bison || (apt-get update && apt-get install -y bison)) >/dev/null 2>&1
-fi
-if ! command -v bison >/dev/null 2>&1; then
-    echo "parse bench: bison is not available; skipped" >&2
-    exit 0
-fi
+bench_name="parse bench"
+. "$here/needs.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelko-parse-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
