@@ -12,7 +12,13 @@ bool starts_like_identifier(const std::string& name) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
 }
 
-std::string symbol_text(const symbol& s) { return starts_like_identifier(s.name) ? s.name : "'" + s.name + "'"; }
+// Texts are built by appending: gcc 12 at -O3 flags some concatenations falsely.
+void append_symbol(std::string& out, const symbol& s) {
+    bool quote = !starts_like_identifier(s.name);
+    if (quote) out += '\'';
+    out += s.name;
+    if (quote) out += '\'';
+}
 
 class warning_writer {
 public:
@@ -86,8 +92,11 @@ private:
 
 std::string rule_text(const grammar& g, const prod_rule& rule) {
     std::string out = rule.lhs->name + " :";
-    for (const symbol* x : rule.rhs)
-        if (!is_epsilon(g, x)) out += " " + symbol_text(*x);
+    for (const symbol* x : rule.rhs) {
+        if (is_epsilon(g, x)) continue;
+        out += ' ';
+        append_symbol(out, *x);
+    }
     return out;
 }
 
