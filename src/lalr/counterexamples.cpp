@@ -137,7 +137,6 @@ struct config {
     int prefix;  // index of the shared stack below the conflict point
     branch b[2];
     int base_cost;  // everything but the prefix's share
-    int consumed;   // symbols shifted after the conflict point
     bool after_look_ahead;
     std::uint8_t turn;  // the branches reduce in turn order, so interleavings are not repeated
 };
@@ -161,7 +160,6 @@ constexpr long long max_work_per_conflict = 500'000;  // a few grammars with one
 struct counterexample_finder::index {
     const lr_automaton& a;
     const grammar& g;
-    int nsym;
     std::vector<std::vector<goto_edge>> gotos;             // per state, by symbol number
     std::vector<std::vector<int>> preds;                   // per state: the states with a transition to it
     std::vector<std::vector<const prod_rule*>> reductions;  // per state: complete items and empty rules
@@ -170,7 +168,7 @@ struct counterexample_finder::index {
     std::vector<tree_node> leaf_store;                     // one leaf per symbol number
 
     explicit index(const lr_automaton& automaton)
-        : a(automaton), g(*automaton.g), nsym(static_cast<int>(g.symbols.size())) {
+        : a(automaton), g(*automaton.g) {
         std::size_t n = a.collection.size();
         gotos.resize(n);
         preds.resize(n);
@@ -193,7 +191,6 @@ struct counterexample_finder::index {
     std::vector<int> item_dist;    // shortest number of symbols from the start item
     std::vector<int> item_parent;  // the node before it on such a path, -1 for the start item
     std::vector<std::vector<std::uint64_t>> first_bits;  // per symbol number: FIRST as terminal bits
-    std::size_t words = 1;
 
     int node(int state, int item) const { return item_base[static_cast<std::size_t>(state)] + item; }
     int state_of_node(int n) const {
@@ -215,7 +212,7 @@ struct counterexample_finder::index {
     }
 
     void first_sets() {
-        words = static_cast<std::size_t>(a.terminals.size()) / 64 + 1;
+        std::size_t words = a.terminals.size() / 64 + 1;
         first_bits.assign(g.symbols.size(), std::vector<std::uint64_t>(words, 0));
         for (const symbol* s : g.symbols)
             for (const symbol* f : s->first)
@@ -588,7 +585,7 @@ private:
         if (path.empty()) return;
         std::reverse(path.begin(), path.end());
         prefixes_.push_back(std::move(path));
-        config k{static_cast<int>(prefixes_.size()) - 1, {{nullptr, 0}, {nullptr, 0}}, 0, 0, false, 0};
+        config k{static_cast<int>(prefixes_.size()) - 1, {{nullptr, 0}, {nullptr, 0}}, 0, false, 0};
         std::vector<config> first;
         reduce(k, 0, *c_.reduction, [&](const config& r) { first.push_back(r); });
         for (config& r : first) {
@@ -630,7 +627,6 @@ private:
         if (!solo_) n.b[1].top = push_frame(k.b[1].top, g1, leaf);
         n.after_look_ahead = true;
         n.turn = 0;
-        n.consumed = 1;
         n.base_cost += symbol_cost;
         push(n);
     }
@@ -663,7 +659,6 @@ private:
                 n.b[0].top = push_frame(k.b[0].top, e0[i].target, leaf);
                 n.b[1].top = push_frame(k.b[1].top, e1[j].target, leaf);
                 n.turn = 0;
-                n.consumed = k.consumed + 1;
                 n.base_cost += symbol_cost + (e0[i].kernel_next || e1[j].kernel_next ? 0 : closure_shift_cost);
                 push(n);
                 ++i;
