@@ -1045,8 +1045,11 @@ void explain_conflicts(const std::string& grammar_name, const lr_automaton& auto
     std::vector<conflict_query> conflicts = counted_conflicts(automaton, table);
     if (conflicts.empty()) return;
     counterexample_finder finder(automaton, default_counterexample_budget, static_cast<int>(conflicts.size()));
-    for (const conflict_query& c : conflicts)
-        write_conflict_explanation(stderr, grammar_name, automaton, c, finder.explain(c));
+    for (const conflict_query& c : conflicts) {
+        std::string where = grammar_name;
+        if (c.reduction->line > 0) where.append(1, ':').append(std::to_string(c.reduction->line));
+        write_conflict_explanation(stderr, where, automaton, c, finder.explain(c));
+    }
 }
 
 }  // namespace zelko

@@ -73,7 +73,8 @@ void write_conflict_explanation(std::FILE* out, const std::string& where, const 
 // The conflicts that the summary counts, in the order of the table's log.
 std::vector<conflict_query> counted_conflicts(const lr_automaton& automaton, const action_table& table);
 
-// Explains every counted conflict on standard error.
+// Explains every counted conflict on standard error, each under the grammar
+// file's line of its reduction's rule.
 void explain_conflicts(const std::string& grammar_name, const lr_automaton& automaton, const action_table& table);
 
 }  // namespace zelko

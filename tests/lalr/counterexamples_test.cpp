@@ -338,8 +338,9 @@ TEST(ConflictExplanations, GoToStandardErrorAloneAndLeaveEveryOutputAsItWas) {
     for (std::string line; std::getline(lines, line);) {
         bool marked = line.find(": warning: ") != std::string::npos || line.find(": note: ") != std::string::npos;
         EXPECT_TRUE(marked || (!line.empty() && std::isspace(static_cast<unsigned char>(line[0])))) << line;
-        headers += line.find(": warning: shift/reduce conflict on ELSE") != std::string::npos ||
-                   line.find(": warning: reduce/reduce conflict on X") != std::string::npos;
+        // The line of the reduction's rule: s : IF c THEN s on line 3, b : ID on line 9.
+        headers += line.rfind("g.zy:3: warning: shift/reduce conflict on ELSE", 0) == 0 ||
+                   line.rfind("g.zy:9: warning: reduce/reduce conflict on X", 0) == 0;
     }
     EXPECT_EQ(headers, 2) << err_c;
 }
