@@ -1,5 +1,8 @@
 #include "codegen/back_end.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "codegen/dump.h"
 #include "codegen/tables.h"
 #include "codegen/warnings.h"
@@ -9,12 +12,36 @@
 #include "support/text_file.h"
 
 namespace zelko {
+namespace {
+
+// Whether one kind of conflict came out as "%expect" says; reports it when not.
+bool as_expected(const char* kind, int found, int expected) {
+    if (found == expected) return true;
+    std::fprintf(stderr, "%s: error: %s conflicts: %d found, %d expected\n", state.grammar_name.c_str(), kind, found,
+                 expected);
+    return false;
+}
+
+// With "%expect N" the shift/reduce conflicts must be N and the reduce/reduce
+// conflicts the number of "%expect-rr" (0 without it); "%expect-rr N" alone
+// checks only the reduce/reduce conflicts. A difference ends the run with
+// status 1 before the tables are written; the failed run leaves no output.
+void check_expected_conflicts(const grammar& g, const action_table& table) {
+    if (g.expected_shift_reduce < 0 && g.expected_reduce_reduce < 0) return;
+    bool fine = g.expected_shift_reduce < 0 ||
+                as_expected("shift/reduce", table.shift_reduce_count, g.expected_shift_reduce);
+    fine &= as_expected("reduce/reduce", table.reduce_reduce_count, std::max(g.expected_reduce_reduce, 0));
+    if (!fine) zelko_exit(1);
+}
+
+}  // namespace
 
 void run_back_end(bool dump_items, lr_automaton& automaton) {
     build_collection(automaton);
     file_ptr dump(open_dump(dump_items));
     compute_look_aheads(automaton);
     action_table table = resolve_actions(automaton);
+    check_expected_conflicts(*automaton.g, table);
     write_parser_tables(automaton, table);
     write_grammar_warnings(automaton, table);
     if (settings.explain_conflicts) explain_conflicts(state.grammar_name, automaton, table);

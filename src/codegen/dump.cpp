@@ -34,7 +34,7 @@ private:
     }
 
     void long_symbol(const symbol& s) {
-        std::fprintf(f_, "%s %d p%d %c \n", s.name.c_str(), s.number, s.prec, "NLR"[s.assoc]);
+        std::fprintf(f_, "%s %d p%d %c \n", s.name.c_str(), s.number, s.prec, "NLRA"[s.assoc]);
         std::fputs("      first: ", f_);
         short_list(s.first);
         std::fputs("\n", f_);
@@ -109,7 +109,10 @@ void write_conflict_lines(std::FILE* dump, const lr_automaton& automaton, const 
         if (c.kind != conflict_kind::shift_reduce) continue;
         std::fprintf(dump, "[ZELKO] Warning: Shift/Reduce conflit at %d for: %s", c.state,
                      g.symbols[static_cast<std::size_t>(c.symbol)]->name.c_str());
-        std::fputs(c.decision == conflict_decision::shift ? " => SHIFT\n" : " => REDUCE\n", dump);
+        std::fputs(c.decision == conflict_decision::shift   ? " => SHIFT\n"
+                   : c.decision == conflict_decision::error ? " => ERROR\n"
+                                                            : " => REDUCE\n",
+                   dump);
     }
 }
 

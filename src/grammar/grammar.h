@@ -15,7 +15,8 @@ struct symbol;
 struct prod_rule;
 
 enum symbol_kind : int { terminal = 1, non_terminal = 2 };
-enum associativity : int { assoc_none = 0, assoc_left = 1, assoc_right = 2 };
+// assoc_nonassoc ("%nonassoc") turns a conflict at equal precedence into an error entry.
+enum associativity : int { assoc_none = 0, assoc_left = 1, assoc_right = 2, assoc_nonassoc = 3 };
 
 // Sets of symbols are sets by name: every distinct name has one `name_id`.
 struct name_key {
@@ -70,6 +71,8 @@ struct grammar {
     std::vector<prod_rule*> prod_rules;   // rule 0 is Start -> first left side
     bool dropped_duplicate = false;       // a duplicate rule was ignored: rule numbers differ from case numbers
     int terminal_count = 0;               // terminals in `symbols` (those with a terminal_index)
+    int expected_shift_reduce = -1;       // "%expect N", -1 without one
+    int expected_reduce_reduce = -1;      // "%expect-rr N", -1 without one
 
     std::vector<std::unique_ptr<symbol>> symbol_store;
     std::vector<std::unique_ptr<prod_rule>> rule_store;

@@ -36,7 +36,7 @@ struct declared_precedence {
 
 class declaration_reader {
 public:
-    explicit declaration_reader(grammar& g) {
+    explicit declaration_reader(grammar& g) : g_(g) {
         for (symbol* s : g.symbols) by_name_.try_emplace(s->name, s);
     }
 
@@ -47,11 +47,10 @@ public:
     // the run, as in the rules: the declarations after it would be lost.
     void read(std::FILE* in) {
         lexer_attachment attached(in);
-        while (const char* kind = scan_token()) {
-            if (!*kind) return;
-            take(kind);
-        }
-        state.error_seen = true;
+        const char* kind;
+        while ((kind = scan_token()) && *kind) take(kind);
+        if (!kind) state.error_seen = true;
+        if (expected_count_) declaration_error();  // "%expect" without its number
     }
 
 private:
@@ -59,6 +58,14 @@ private:
         if (!std::strcmp(kind, "COMMENT") || !std::strcmp(kind, "CCOMMENT")) return;
         if (!std::strcmp(kind, "WS")) {
             if (starts_new_line(lexer.token_text)) ++level_;
+        } else if (expected_count_) {
+            take_expected_count(kind);
+        } else if (!std::strcmp(kind, "EXPECT") && lexer.token_text == "%expect") {
+            expected_count_ = &g_.expected_shift_reduce;
+        } else if (!std::strcmp(kind, "EXPECTRR")) {
+            expected_count_ = &g_.expected_reduce_reduce;
+        } else if (!std::strcmp(kind, "ASCNONASSOC")) {
+            assoc_ = assoc_nonassoc;
         } else if (!std::strcmp(kind, "ASCLEFT")) {
             assoc_ = assoc_left;
         } else if (!std::strcmp(kind, "ASCRIGHT")) {
@@ -77,6 +84,15 @@ private:
         zelko_exit(1);
     }
 
+    // The number after "%expect" or "%expect-rr": digits only.
+    void take_expected_count(const char* kind) {
+        const std::string& digits = lexer.token_text;
+        if (std::strcmp(kind, "NUMBER") || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+            declaration_error();
+        *expected_count_ = std::stoi(digits);
+        expected_count_ = nullptr;
+    }
+
     void declare(const std::string& name) {
         declared_[name] = {level_, assoc_};
         auto s = by_name_.find(name);
@@ -85,10 +101,12 @@ private:
         s->second->assoc = assoc_;
     }
 
+    grammar& g_;
     std::unordered_map<std::string, symbol*> by_name_;
     std::unordered_map<std::string, declared_precedence> declared_;
     int level_ = 1;
     int assoc_ = assoc_none;
+    int* expected_count_ = nullptr;  // waiting for the number of "%expect" or "%expect-rr"
 };
 
 // A "%prec" must name a declared symbol: a syntax error of the rules at the

@@ -6,7 +6,9 @@
 // of state s are entries[state_begin[s] .. state_begin[s + 1]), in exactly the
 // order the parsing table is written: the reductions by rule number (each over
 // its look-ahead list in list order), then the shifts and gotos in transition
-// order. A symbol has at most one entry per state. An entry is 8 bytes: the
+// order. A symbol has at most one entry per state. An error entry (only from a
+// "%nonassoc" rule) stands where the reduction would: the symbol is a syntax
+// error in the state even when the state reduces by default. An entry is 8 bytes: the
 // symbol number and the action, packed as its kind and its target (state or rule).
 //
 // Error rows. `error_rows`: per state that has one, in state order, the first
@@ -56,7 +58,9 @@ struct table_entry {
 };
 
 enum class conflict_kind : std::uint8_t { shift_reduce, reduce_reduce };
-enum class conflict_decision : std::uint8_t { shift, reduce, earlier_rule };
+// error: a "%nonassoc" rule at the symbol's precedence; neither shifts nor
+// reduces, the state gets an error entry for the symbol.
+enum class conflict_decision : std::uint8_t { shift, reduce, earlier_rule, error };
 enum class conflict_reason : std::uint8_t { precedence, associativity, no_precedence, rule_order };
 
 struct conflict {

@@ -97,12 +97,13 @@ private:
                 const symbol& la = *a_.terminals[term];
                 yacc_view& view = view_of(set, la);
                 int record = -1;
-                bool reduce = resolve_shift_reduce(set, *red.rule, la, record);
+                conflict_decision decision = resolve_shift_reduce(set, *red.rule, la, record);
                 count_as_yacc(set, *red.rule, la, view, record);
-                if (!reduce || !take(la, set.number)) continue;
+                if (decision == conflict_decision::shift || !take(la, set.number)) continue;
                 bool accept = red.accepting && &la == g_.end_marker;
-                t_.entries.push_back(accept ? table_entry::make(la.number, action_kind::accept)
-                                            : table_entry::make(la.number, action_kind::reduce, red.rule->number));
+                t_.entries.push_back(decision == conflict_decision::error ? table_entry::make(la.number, action_kind::error)
+                                     : accept ? table_entry::make(la.number, action_kind::accept)
+                                              : table_entry::make(la.number, action_kind::reduce, red.rule->number));
             }
         }
         for (const transit_entry& t : set.transits) {
@@ -114,22 +115,32 @@ private:
         count_shift_reduce_of_state();
     }
 
+    // Shift, reduce, or (a "%nonassoc" rule at equal precedence) neither.
+    static conflict_decision decide(const prod_rule& rule, const symbol& sym) {
+        if (rule.prec < sym.prec) return conflict_decision::shift;
+        if (rule.prec > sym.prec) return conflict_decision::reduce;
+        switch (rule.assoc) {
+        case assoc_left: return conflict_decision::reduce;
+        case assoc_nonassoc: return conflict_decision::error;
+        default: return conflict_decision::shift;
+        }
+    }
+
     // May the reduction by `rule` be written for look-ahead `sym`? A reduction
-    // that wins a conflict takes one transition on the symbol away. A conflict
-    // met is logged; `record` is its index.
-    bool resolve_shift_reduce(const item_set& state, const prod_rule& rule, const symbol& sym, int& record) {
+    // (or an error entry) that wins a conflict takes one transition on the
+    // symbol away. A conflict met is logged; `record` is its index.
+    conflict_decision resolve_shift_reduce(const item_set& state, const prod_rule& rule, const symbol& sym, int& record) {
         int& remaining = shift_counts_[sym.number];
-        if (remaining == 0) return true;
-        bool shift_wins = rule.prec < sym.prec || (rule.prec == sym.prec && rule.assoc != assoc_left);
+        if (remaining == 0) return conflict_decision::reduce;
+        conflict_decision decision = decide(rule, sym);
         conflict_reason reason = rule.prec == 0 || sym.prec == 0 ? conflict_reason::no_precedence
                                  : rule.prec != sym.prec          ? conflict_reason::precedence
                                                                   : conflict_reason::associativity;
         record = static_cast<int>(t_.conflicts.size());
-        t_.conflicts.push_back({state.number, sym.number, rule.number, -1, conflict_kind::shift_reduce,
-                                shift_wins ? conflict_decision::shift : conflict_decision::reduce, reason, false});
-        if (shift_wins) return false;
-        --remaining;
-        return true;
+        t_.conflicts.push_back({state.number, sym.number, rule.number, -1, conflict_kind::shift_reduce, decision,
+                                reason, false});
+        if (decision != conflict_decision::shift) --remaining;
+        return decision;
     }
 
     yacc_view& view_of(const item_set& set, const symbol& la) {
@@ -143,11 +154,15 @@ private:
 
     // A reduction either gives the symbol up to a shift that wins by both
     // precedences, or keeps it; every kept reduction after the first is a
-    // reduce/reduce conflict.
+    // reduce/reduce conflict. A "%nonassoc" decision settles the symbol: the
+    // shift is gone and the reduction gives the symbol up to the error entry.
     void count_as_yacc(const item_set& set, const prod_rule& rule, const symbol& la, yacc_view& view, int record) {
         if (view.shift_alive && rule.prec != 0 && la.prec != 0) {
-            bool shift_wins = rule.prec < la.prec || (rule.prec == la.prec && rule.assoc != assoc_left);
-            if (shift_wins) return;
+            conflict_decision decision = decide(rule, la);
+            if (decision != conflict_decision::reduce) {
+                if (decision == conflict_decision::error) view.shift_alive = false;
+                return;
+            }
             view.shift_alive = false;
         }
         if (view.first_kept_rule < 0) {

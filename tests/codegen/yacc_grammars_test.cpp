@@ -4,6 +4,8 @@
 // print the parse in postfix order, so the output shows how it was grouped.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,8 +164,63 @@ TEST(yacc_grammars, c_comments_and_rules_without_semicolons) {
     });
 }
 
-// The awk grammar with the eleven "%prec" of its yacc original put back
-// (the corpus file lists them as dropped). The trees are bison 3.8.2's for the
+// The files of the working directory, skeletons aside.
+std::set<std::string> files_here() {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().extension() != ".gen") names.insert(entry.path().filename().string());
+    return names;
+}
+
+// "%expect N" and "%expect-rr N": counts that differ end the run with status
+// 1 and leave only the grammar; counts that match change nothing.
+TEST(yacc_grammars, expect_fails_the_run_when_the_conflicts_differ) {
+    const std::string sr = "e : e e | x ;";               // one shift/reduce conflict
+    const std::string rr = "s : a | b ; a : x ; b : x ;";  // one reduce/reduce conflict
+    const struct {
+        std::string precedence;
+        std::string rules;
+        std::vector<std::string> options;
+        int status;
+        std::string errors;
+    } cases[] = {
+        {"%expect 1", sr, {}, 0, ""},
+        {"%expect 1\n%expect-rr 0", sr, {"-d", "-h"}, 0, ""},
+        {"%expect 0", sr, {}, 1, "g.zy: error: shift/reduce conflicts: 1 found, 0 expected\n"},
+        {"%expect 2 // too many", sr, {"-d", "-h"}, 1, "g.zy: error: shift/reduce conflicts: 1 found, 2 expected\n"},
+        {"%expect-rr 0", sr, {}, 0, ""},  // alone it leaves the shift/reduce conflicts unchecked
+        {"%expect-rr 1", rr, {}, 0, ""},
+        {"%expect 0\n%expect-rr 1", rr, {}, 0, ""},
+        {"%expect 0", rr, {}, 1, "g.zy: error: reduce/reduce conflicts: 1 found, 0 expected\n"},
+        {"%expect-rr 0", rr, {"-d"}, 1, "g.zy: error: reduce/reduce conflicts: 1 found, 0 expected\n"},
+        {"%expect 1 %expect-rr 2", rr, {},  1,
+         "g.zy: error: shift/reduce conflicts: 0 found, 1 expected\n"
+         "g.zy: error: reduce/reduce conflicts: 1 found, 2 expected\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.precedence + " " + c.rules);
+        scratch_dir dir;
+        copy_skeletons();
+        write_file("g.zy", "%%\n" + c.precedence + "\n%%\n" + c.rules + "\n%%\n");
+        std::vector<std::string> args{"g.zy"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        testing::internal::CaptureStderr();
+        std::string console;
+        int status = run_zelko_captured(args, &console);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.errors);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(console, "");
+        if (c.status != 0) {
+            EXPECT_EQ(files_here(), std::set<std::string>{"g.zy"});
+        } else {
+            EXPECT_TRUE(file_exists("lrparser.c"));
+        }
+    }
+}
+
+// The awk grammar with the eleven "%prec" and the "%nonassoc" of its yacc
+// original put back (the corpus file lists them as dropped, the "%nonassoc"
+// written as "%none"). The trees are bison 3.8.2's for the
 // yacc form of the same grammar (same rules and precedence lines), recorded
 // from runs of a parser whose actions print the tree; ZELKO's trees come from
 // its tables. The first rows change when the "%prec" are left out.
@@ -186,6 +243,9 @@ TEST(yacc_grammars, awk_prec_rules_parse_as_with_bison) {
         ASSERT_EQ(awk.find(p.alternative, at + 1), std::string::npos) << p.alternative;
         awk.insert(at + std::string(p.alternative).size() - 1, std::string(" %prec ") + p.prec);
     }
+    const std::string none_line = "\n%none APPEND EQ GE GT LE LT NE MATCHOP IN '|'\n";
+    ASSERT_NE(awk.find(none_line), std::string::npos);
+    awk.replace(awk.find(none_line) + 1, 5, "%nonassoc");
     scratch_dir dir;
     copy_skeletons();
     generated_run run = generate(awk);
@@ -196,7 +256,7 @@ TEST(yacc_grammars, awk_prec_rules_parse_as_with_bison) {
     const std::string pvar = "(ppattern (term (var (varname VAR))))";
     const struct {
         const char* sentence;
-        std::string tree;  // of the one pa_stat
+        std::string tree;  // of the one pa_stat, or "rejected" for a syntax error
     } cases[] = {
         {"- NUMBER * NUMBER", "(pa_stat (pa_pat (pattern (term (term - (term NUMBER)) * (term NUMBER)))))"},
         {"+ NUMBER * NUMBER", "(pa_stat (pa_pat (pattern (term (term + (term NUMBER)) * (term NUMBER)))))"},
@@ -230,13 +290,25 @@ TEST(yacc_grammars, awk_prec_rules_parse_as_with_bison) {
              " (term NUMBER)))))"},
         {"NUMBER NUMBER - NUMBER",
          "(pa_stat (pa_pat (pattern (pattern (term NUMBER)) (term (term NUMBER) - (term NUMBER)))))"},
+        // "%nonassoc": a chain on one level is a syntax error
+        {"VAR LT VAR LT VAR", "rejected"},
+        {"VAR EQ VAR NE VAR", "rejected"},
+        {"VAR MATCHOP VAR MATCHOP VAR", "rejected"},
+        {"VAR LT VAR", "(pa_stat (pa_pat (pattern " + var + " LT " + var + ")))"},
+        {"VAR IN VAR IN VAR",  // "pattern IN varname" ends in no pattern: no conflict to settle
+         "(pa_stat (pa_pat (pattern (pattern (pattern (term (var (varname VAR)))) IN (varname VAR)) IN (varname VAR))))"},
+        {"VAR GT VAR AND VAR LE VAR",
+         "(pa_stat (pa_pat (pattern (pattern " + var + " GT " + var + ") (and AND) (pattern " + var + " LE " + var +
+             "))))"},
+        {"VAR LT VAR + VAR",
+         "(pa_stat (pa_pat (pattern " + var + " LT (pattern (term (term (var (varname VAR))) + (term (var (varname VAR))))))))"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> names;
         std::istringstream words(c.sentence);
         for (std::string w; words >> w;) names.push_back(w);
-        EXPECT_EQ(parse_tree(tables, names), "(program (pas (opt_pst) (pa_stats " + c.tree + ") (opt_pst)))")
-            << c.sentence;
+        std::string tree = c.tree == "rejected" ? c.tree : "(program (pas (opt_pst) (pa_stats " + c.tree + ") (opt_pst)))";
+        EXPECT_EQ(parse_tree(tables, names), tree) << c.sentence;
     }
 }
 

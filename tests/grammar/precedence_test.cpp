@@ -32,7 +32,7 @@ const char* const operator_rules = "e e + e \ne e - e \ne e * e \ne e + e * e \n
 
 // "+:1L" per symbol: level and associativity letter.
 std::string levels(const grammar& g, std::initializer_list<const char*> names) {
-    static const char letters[] = "NLR";
+    static const char letters[] = "NLRA";  // A: %nonassoc
     std::string text;
     for (const char* n : names) {
         const symbol& s = named(g, n);
@@ -42,7 +42,7 @@ std::string levels(const grammar& g, std::initializer_list<const char*> names) {
 }
 
 std::string rule_levels(const grammar& g) {
-    static const char letters[] = "NLR";
+    static const char letters[] = "NLRA";  // A: %nonassoc
     std::string text;
     for (const prod_rule* r : g.prod_rules) text += std::to_string(r->prec) + letters[r->assoc] + " ";
     return text;
@@ -86,12 +86,14 @@ TEST_F(Precedence, BadTokenEndsTheRunWithStatusOne) {
     }
 }
 
-// C comments may stand anywhere and span lines without starting a level.
-TEST_F(Precedence, Comments) {
+// "%nonassoc" is a fourth associativity; C comments may stand anywhere and
+// span lines without starting a level.
+TEST_F(Precedence, NonassocAndComments) {
     struct example {
         const char* declarations;
         const char* levels;
     } const examples[] = {
+        {"%nonassoc '+' '-'\n%none '*'\n", "+:1A -:1A *:2N x:0N"},
         {"/* loosest\n first */\n%left '+' /* and */ '-'\n%right '*' /*\n*/ x\n", "+:2L -:2L *:3R x:3R"},
         {"%left '+' /**/\n%left '*'\n", "+:1L -:0N *:2L x:0N"},
     };
@@ -108,11 +110,11 @@ TEST_F(Precedence, Comments) {
 TEST_F(Precedence, PrecOverridesTheLastTerminal) {
     rule_annotations a;
     a.precedences = {{0, "ID", "UMINUS", 3}, {3, "SYMBOLS", "+", 4}, {5, "ID", "x", 5}};
-    built_grammar b = build_from(operator_rules, "%left '+' '-'\n%left '*'\n%none UMINUS\n%right x\n", a);
+    built_grammar b = build_from(operator_rules, "%left '+' '-'\n%left '*'\n%nonassoc UMINUS\n%right x\n", a);
     ASSERT_TRUE(b.g);
     EXPECT_EQ(b.output, "");
     // Start, e+e (UMINUS), e-e, e*e, e+e*e (+), x, p q (x: a rule without terminals), p y, q z
-    EXPECT_EQ(rule_levels(*b.g), "0N 3N 1L 2L 1L 4R 4R 0N 0N ");
+    EXPECT_EQ(rule_levels(*b.g), "0N 3A 1L 2L 1L 4R 4R 0N 0N ");
 }
 
 TEST_F(Precedence, PrecOfAnUndeclaredNameIsASyntaxError) {
@@ -125,6 +127,23 @@ TEST_F(Precedence, PrecOfAnUndeclaredNameIsASyntaxError) {
               "        => Expecting a symbol declared in the precedence section\n"
               "[ZELKO] Error in line 9 for token 'SYMBOLS' and its value '*'\n"
               "        => Expecting a symbol declared in the precedence section\n");
+}
+
+TEST_F(Precedence, ExpectedConflictCounts) {
+    built_grammar none = build_from(operator_rules, "%left '+'\n");
+    EXPECT_EQ(none.g->expected_shift_reduce, -1);
+    EXPECT_EQ(none.g->expected_reduce_reduce, -1);
+    built_grammar both = build_from(operator_rules, "%expect 12 %left '+'\n%expect-rr\n 0 // none\n");
+    ASSERT_TRUE(both.g);
+    EXPECT_EQ(both.g->expected_shift_reduce, 12);
+    EXPECT_EQ(both.g->expected_reduce_reduce, 0);
+    EXPECT_EQ(levels(*both.g, {"+"}), "+:1L");
+    for (const char* bad : {"%expect\n", "%expect x\n", "%expect -1\n", "%expect 1.5\n", "%expect-r 1\n",
+                            "%expect %left '+'\n", "%expect 12345678901\n"}) {
+        built_grammar b = build_from(operator_rules, bad);
+        EXPECT_EQ(b.exit_code, 1) << bad;
+        EXPECT_EQ(b.output, "[ZELKO] Error in precedence and associativity declaration.\n") << bad;
+    }
 }
 
 // The declarations after the character would be lost and the parser would
