@@ -8,7 +8,9 @@
 namespace zelko {
 namespace {
 
-bool is_reduction(int action, int accept) { return action < 0 && action != accept; }
+// Accepting is no reduction, nor is the error entry of "%nonassoc" (the code
+// one below accept), which stays a cell where the state reduces by default.
+bool is_reduction(int action, int accept) { return action < 0 && action != accept && action != accept - 1; }
 
 // The rule with the most look-aheads in the row (the first of them in entry
 // order), or 0 when the row does not reduce.

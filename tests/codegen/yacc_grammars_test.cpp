@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "lr_table_driver.h"
@@ -162,6 +163,55 @@ TEST(yacc_grammars, c_comments_and_rules_without_semicolons) {
              {"x x", "a\n", 1},
          }},
     });
+}
+
+// "%nonassoc": at equal precedence neither shift nor reduce but a syntax
+// error, even in a state that reduces by default; "%none" shifts there.
+TEST(yacc_grammars, nonassoc_makes_a_chain_on_one_level_a_syntax_error) {
+    const std::string rules =
+        "e : e '<' e { printf (\"< \"); }\n"
+        "  | e '+' e { printf (\"+ \"); }\n"
+        "  | '-' e %prec NEG { printf (\"neg \"); }\n"
+        "  | x { printf (\"x \"); }\n"
+        "  ;\n";
+    expect_grammars({
+        {"%nonassoc", "#include <stdio.h>\n%%\n%nonassoc '<'\n%left '+'\n%nonassoc NEG\n%%\n" + rules + "%%\n",
+         {
+             {"x < x", "x x < ", 0},
+             {"x < x + x", "x x x + < ", 0},
+             {"x + x < x + x", "x x + x x + < ", 0},
+             // the error shows before the reduction of "x < x" runs its action
+             {"x < x < x", "x x ", 1},
+             {"x < x + x < x", "x x x + ", 1},
+             {"- x < - x", "x neg x neg < ", 0},
+         }},
+        {"%none", "#include <stdio.h>\n%%\n%none '<'\n%left '+'\n%none NEG\n%%\n" + rules + "%%\n",
+         {
+             {"x < x < x", "x x x < < ", 0},
+         }},
+    });
+    // the same with the table in its own file and with the tables the generator packs
+    const std::vector<std::vector<std::string>> option_sets = {{"-h"}, {"-p"}, {"-p", "-h"}};
+    for (const std::vector<std::string>& options : option_sets) {
+        SCOPED_TRACE(options.size() == 1 ? options[0] : "-p -h");
+        scratch_dir dir;
+        write_file("g.zy", "#include <stdio.h>\n%%\n%nonassoc '<'\n%left '+'\n%left NEG\n%%\n" + rules + "%%\n");
+        std::vector<std::string> args{"parser.c"};
+        args.insert(args.end(), options.begin(), options.end());
+        std::string console;
+        ASSERT_EQ(generate_parser("g.zy", args, &console), 0) << console;
+        ASSERT_EQ(compile_parser(c_builds().front(), "parser.c", "parser"), "");
+        for (const auto& [input, out, status] : {std::tuple{"x < x + x", "x x x + < ", 0}, {"x < x < x", "x x ", 1},
+                                                 {"x < x + x < x", "x x x + ", 1}}) {
+            program_run run = run_program("parser", input);
+            EXPECT_EQ(run.out, out) << input;
+            EXPECT_EQ(run.status, status) << input;
+            // (with -p the list also names what the state's default reduction takes)
+            if (status == 1) {
+                EXPECT_EQ(run.err.rfind("line 1: syntax error at '<'; expected: '+' ", 0), 0u) << run.err;
+            }
+        }
+    }
 }
 
 // The files of the working directory, skeletons aside.
