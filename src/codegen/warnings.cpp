@@ -60,8 +60,12 @@ private:
     // A non-terminal stands where its first rule does.
     static int first_line(const symbol& s) { return s.prod_rules.empty() ? 0 : s.prod_rules.front()->line; }
 
+    // A kind that "%expect" checks has come out as expected (the run stops
+    // before the warnings otherwise): it is not reported.
     void write_conflict_summary() {
-        int sr = table_.shift_reduce_count, rr = table_.reduce_reduce_count;
+        bool sr_checked = g_.expected_shift_reduce >= 0;
+        bool rr_checked = sr_checked || g_.expected_reduce_reduce >= 0;
+        int sr = sr_checked ? 0 : table_.shift_reduce_count, rr = rr_checked ? 0 : table_.reduce_reduce_count;
         if (sr > 0) at(0, "warning", std::to_string(sr) + (sr == 1 ? " shift/reduce conflict" : " shift/reduce conflicts"));
         if (rr > 0)
             at(0, "warning", std::to_string(rr) + (rr == 1 ? " reduce/reduce conflict" : " reduce/reduce conflicts"));

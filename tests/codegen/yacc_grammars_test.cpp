@@ -223,7 +223,8 @@ std::set<std::string> files_here() {
 }
 
 // "%expect N" and "%expect-rr N": counts that differ end the run with status
-// 1 and leave only the grammar; counts that match change nothing.
+// 1 and leave only the grammar; counts that match change nothing but leave
+// out the summary warning of the kinds they check.
 TEST(yacc_grammars, expect_fails_the_run_when_the_conflicts_differ) {
     const std::string sr = "e : e e | x ;";               // one shift/reduce conflict
     const std::string rr = "s : a | b ; a : x ; b : x ;";  // one reduce/reduce conflict
@@ -238,9 +239,11 @@ TEST(yacc_grammars, expect_fails_the_run_when_the_conflicts_differ) {
         {"%expect 1\n%expect-rr 0", sr, {"-d", "-h"}, 0, ""},
         {"%expect 0", sr, {}, 1, "g.zy: error: shift/reduce conflicts: 1 found, 0 expected\n"},
         {"%expect 2 // too many", sr, {"-d", "-h"}, 1, "g.zy: error: shift/reduce conflicts: 1 found, 2 expected\n"},
-        {"%expect-rr 0", sr, {}, 0, ""},  // alone it leaves the shift/reduce conflicts unchecked
-        {"%expect-rr 1", rr, {}, 0, ""},
-        {"%expect 0\n%expect-rr 1", rr, {}, 0, ""},
+        // alone it leaves the shift/reduce conflicts unchecked
+        {"%expect-rr 0", sr, {}, 0,
+         "g.zy: warning: 1 shift/reduce conflict\nzelko: note: run with -c to see an example of each conflict\n"},
+        {"%expect-rr 1", rr, {}, 0, "g.zy:4: warning: rule never reduced because of conflicts: b : x\n"},
+        {"%expect 0\n%expect-rr 1", rr, {}, 0, "g.zy:5: warning: rule never reduced because of conflicts: b : x\n"},
         {"%expect 0", rr, {}, 1, "g.zy: error: reduce/reduce conflicts: 1 found, 0 expected\n"},
         {"%expect-rr 0", rr, {"-d"}, 1, "g.zy: error: reduce/reduce conflicts: 1 found, 0 expected\n"},
         {"%expect 1 %expect-rr 2", rr, {},  1,
