@@ -6,7 +6,7 @@
 # skipped.
 #
 # Reference, measured once on mysql.zy's yacc form (bench/zy2yacc.py) with
-# bison 3.8.2 -Wcounterexamples on the same machine: 290 s, 11 unifying
+# bison 3.8.2 -Wcounterexamples on the same machine: 316 s, 11 unifying
 # examples, the other conflicts mostly ending in "time limit exceeded".
 set -u
 

@@ -590,6 +590,7 @@ private:
         reduce(k, 0, *c_.reduction, [&](const config& r) { first.push_back(r); });
         for (config& r : first) {
             if (shift_conflict() || solo_) push(r);
+            else if (c_.competitor->number == 0) push(r);  // the accept: branch 1 keeps the stack as it is
             else reduce(r, 1, *c_.competitor, [&](const config& rr) { push(rr); });
         }
     }
@@ -900,7 +901,8 @@ private:
     }
 
     // The leaves of `root` with "[lhs: ...]" around every rule below `split`
-    // (none when split is null) and the dot at the conflict point.
+    // (none when split is null), and around `split` itself when it is the
+    // reduction of the conflict, and the dot at the conflict point.
     static std::string render(const tree_node* root, const tree_node* split, const prod_rule* marked, int p) {
         std::vector<std::string> tokens;
         int seen = 0;
@@ -919,7 +921,8 @@ private:
                 }
                 return;
             }
-            if (bracket) {
+            bool own = bracket || (n == split && n->rule == marked && seen + n->leaves == p);
+            if (own) {
                 std::string open(1, '[');
                 open.append(symbol_text(*n->sym)).append(1, ':');
                 tokens.push_back(std::move(open));
@@ -930,7 +933,7 @@ private:
             }
             bool inner = bracket || (split && n == split);
             for (int j = 0; j < n->kid_count; ++j) self(self, n->kids[j], inner);
-            if (bracket) tokens.push_back("]");
+            if (own) tokens.push_back("]");
         };
         walk(walk, root, false);
         if (!dot_done) tokens.push_back(".");

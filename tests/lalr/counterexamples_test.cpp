@@ -178,6 +178,8 @@ const grammar_case cases[] = {
      expect::unifying},
     {"ambiguity under a precedence that settles only some", "e : e '+' e | e '=' e | NUM ;", "%left '+'\n", 3,
      expect::unifying},
+    {"the end of the input after a rule that is the whole sentence", "s : t ; t : t t | ;", "", 2, expect::unifying},
+    {"a rule that derives its own left side, against the accept", "s : s | X ;", "", 1, expect::unifying},
     {"one token too little look-ahead", "s : opt X | X Y ; opt : ;", "", 1, expect::shared_prefix},
     {"a conflict made by merging states", "s : a E | b F | X a F | X b E ; a : ID ; b : ID ;", "", 2,
      expect::separate_prefixes},
@@ -204,7 +206,9 @@ void check_example(const test::cfg& g, const lr_automaton& a, const conflict_que
         }
     }
     EXPECT_TRUE(reduces_before_dot(x.reduce_derivation, *q.reduction)) << where << ": " << x.reduce_derivation;
-    if (q.competitor) {
+    if (q.competitor && q.competitor->number == 0) {
+        EXPECT_FALSE(reduces_before_dot(x.other_derivation, *q.reduction)) << where << ": " << x.other_derivation;
+    } else if (q.competitor) {
         EXPECT_TRUE(reduces_before_dot(x.other_derivation, *q.competitor)) << where << ": " << x.other_derivation;
     } else {
         EXPECT_FALSE(reduces_before_dot(x.other_derivation, *q.reduction)) << where << ": " << x.other_derivation;
