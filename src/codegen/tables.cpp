@@ -319,7 +319,8 @@ private:
         if (values.empty()) fingerprint_.add(0);  // the file holds a 0 for an empty array
     }
 
-    // Recovery points: per state the first item whose rule begins with "error".
+    // Recovery points: per state the first item whose dot stands before
+    // "error"; the row lists the symbols after "error".
     void write_error_tables() {
         std::FILE* f = tab_.get();
         a_.line_count = 0;
@@ -333,7 +334,7 @@ private:
         for (error_row row : table_.error_rows) {
             const prod_rule* rule = g_.prod_rules[static_cast<std::size_t>(row.rule)];
             int count = 0;
-            for (std::size_t k = 1; k < rule->rhs.size(); ++k, ++count) {
+            for (auto k = static_cast<std::size_t>(row.tail); k < rule->rhs.size(); ++k, ++count) {
                 std::fprintf(f, "%d,", rule->rhs[k]->number);
                 if (++symbols_on_line == 14) {
                     std::fputs("\n", f);

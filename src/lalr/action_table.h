@@ -12,7 +12,9 @@
 // symbol number and the action, packed as its kind and its target (state or rule).
 //
 // Error rows. `error_rows`: per state that has one, in state order, the first
-// item's rule whose right-hand side begins with the error symbol.
+// item (in item order) whose dot stands right before the error symbol,
+// A -> alpha . error beta: its rule and where beta begins in the right-hand side.
+// For a rule that begins with "error" that is its item with the dot first.
 //
 // Conflict log. `conflicts`, in the order the table walk meets them (state by
 // state, reductions in order, look-aheads in order), holds two kinds of record:
@@ -77,6 +79,7 @@ struct conflict {
 struct error_row {
     int state;
     int rule;
+    int tail;  // index in the rule's right-hand side of the first symbol after "error"
 };
 
 struct action_table {

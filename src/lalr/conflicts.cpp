@@ -33,7 +33,8 @@ public:
         for (const auto& set : a_.collection) {
             t_.state_begin.push_back(static_cast<std::uint32_t>(t_.entries.size()));
             lay_out_state(*set);
-            if (const prod_rule* r = error_rule_of(*set)) t_.error_rows.push_back({set->number, r->number});
+            if (const lr_item* item = error_item_of(*set))
+                t_.error_rows.push_back({set->number, item->rule->number, item->dot});
         }
         t_.state_begin.push_back(static_cast<std::uint32_t>(t_.entries.size()));
         return std::move(t_);
@@ -187,10 +188,12 @@ private:
         }
     }
 
-    const prod_rule* error_rule_of(const item_set& set) const {
+    // The recovery point of a state: its first item that can shift "error"
+    // (the dot counts from 1, so item.dot is where the rest of the rule begins).
+    const lr_item* error_item_of(const item_set& set) const {
         if (!g_.error_symbol) return nullptr;
         for (const lr_item& item : set.items)
-            if (!item.rule->rhs.empty() && item.rule->rhs[0] == g_.error_symbol) return item.rule;
+            if (item.next_symbol() == g_.error_symbol) return &item;
         return nullptr;
     }
 };

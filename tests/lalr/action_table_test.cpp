@@ -101,7 +101,37 @@ TEST(ActionTable, ErrorRowsNameTheFirstErrorRuleOfEachState) {
     ASSERT_FALSE(b.table.error_rows.empty());
     EXPECT_EQ(b.table.error_rows[0].state, 0);
     EXPECT_EQ(b.table.error_rows[0].rule, 2);
+    EXPECT_EQ(b.table.error_rows[0].tail, 1);
     EXPECT_EQ(b.automaton->g->error_symbol->name, "error");
+}
+
+// "error" after other symbols: the state after them gets the row, from the
+// first item in item order that can shift "error", kernel or closure.
+TEST(ActionTable, ErrorRowsStandWhereverTheDotIsBeforeError) {
+    struct error_case {
+        std::string gram;
+        std::string rows;  // "state:rule:tail ..."
+    };
+    const error_case cases[] = {
+        // stmts : | stmts error ';' | stmts x ;  state 2 follows stmts
+        {"s stmts \nstmts EpsiloN \nstmts stmts error ; \nstmts stmts x \n", "2:3:2"},
+        // after x: a -> x . error y (rule 2) comes before the closure item b -> . error z
+        {"s a \na x error y \na x b \nb error z \n", "3:2:2"},
+        // the closure item of b -> error z comes first when its rule does
+        {"s a \nb error z \na x b \na x error y \n", "3:2:1"},
+        // "error" last: nothing follows it
+        {"s a \na x error \n", "3:2:2"},
+    };
+    for (const error_case& c : cases) {
+        SCOPED_TRACE(c.gram);
+        test::scratch_dir dir;
+        built b = build(c.gram);
+        std::string rows;
+        for (const error_row& row : b.table.error_rows)
+            rows += (rows.empty() ? "" : " ") + std::to_string(row.state) + ":" + std::to_string(row.rule) + ":" +
+                    std::to_string(row.tail);
+        EXPECT_EQ(rows, c.rows);
+    }
 }
 
 // The counts of each grammar are bison's on its yacc form (`bison -o /dev/null g.y`,
