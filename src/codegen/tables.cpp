@@ -270,6 +270,8 @@ private:
             if (s->number < count) packing_.is_terminal[static_cast<std::size_t>(s->number)] = s->kind == terminal;
         packing_.goto_base = goto_base();
         packing_.accept = accept_code();
+        packing_.has_error_row.assign(a_.collection.size(), 0);
+        for (error_row row : table_.error_rows) packing_.has_error_row[static_cast<std::size_t>(row.state)] = 1;
         for (const auto& set : a_.collection) {
             packing_.entries.emplace_back();
             for (table_entry e : table_.entries_of(set->number))

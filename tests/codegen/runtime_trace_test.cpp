@@ -24,7 +24,8 @@ const std::string input = "x + x _NEWLINE_\nx x + _NEWLINE_\nx _NEWLINE_\n";
 const std::string error_message = "line 2: syntax error at x; expected: _NEWLINE_ '+'\n";
 
 // Reductions show their rule as the grammar writes it, read off the stack;
-// recovery pops, skips up to the terminal after "error" and names its rule.
+// recovery pops, shifts "error", discards each token that cannot follow it
+// (an error of its own, not reported) and names its rule.
 const std::vector<std::string> trace = {
     "reduce by lines : (empty)",
     "goto state 1",
@@ -54,9 +55,14 @@ const std::vector<std::string> trace = {
     "error in state 3 at x",
     error_message.substr(0, error_message.size() - 1),
     "recovery: pop state 3",
-    "recovery: skip x",
+    "recovery: shift error in state 1",
+    "error in state 1 at x",
+    "recovery: discard x",
+    "recovery: shift error in state 1",
     "token '+', line 2",
-    "recovery: skip '+'",
+    "error in state 1 at '+'",
+    "recovery: discard '+'",
+    "recovery: shift error in state 1",
     "token '\\n', line 2",
     "recovery: by rule line : error '\\n'",
     "reduce by line : error '\\n'",
