@@ -2,6 +2,7 @@
 // log and the conflict counts (as yacc counts them).
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "lalr/action_table.h"
@@ -126,11 +127,10 @@ TEST(ActionTable, ErrorRowsStandWhereverTheDotIsBeforeError) {
         SCOPED_TRACE(c.gram);
         test::scratch_dir dir;
         built b = build(c.gram);
-        std::string rows;
+        std::ostringstream rows;
         for (const error_row& row : b.table.error_rows)
-            rows += (rows.empty() ? "" : " ") + std::to_string(row.state) + ":" + std::to_string(row.rule) + ":" +
-                    std::to_string(row.tail);
-        EXPECT_EQ(rows, c.rows);
+            rows << (rows.tellp() > 0 ? " " : "") << row.state << ":" << row.rule << ":" << row.tail;
+        EXPECT_EQ(rows.str(), c.rows);
     }
 }
 
