@@ -216,17 +216,23 @@ TEST_P(runtime_recovery_as_bison, prints_and_reports_what_bison_does) {
         ASSERT_FALSE(grammar.empty());
     }
     write_file("g.zy", grammar);
-    std::string console;
-    ASSERT_EQ(generate_parser("g.zy", {"parser.c"}, &console), 0) << console;
-    ASSERT_EQ(compile_parser(c_builds().front(), "parser.c", "parser",
-                             "-g -fsanitize=address,undefined -fno-sanitize-recover=all"),
-              "");
-    for (const recovery_case& c : g.cases) {
-        SCOPED_TRACE(c.input);
-        program_run run = run_program("parser", c.input);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(report_lines(run.err), c.report_lines) << run.err;
-        EXPECT_EQ(run.status, c.status);
+    // the tables packed at start-up, and packed by the generator (-p)
+    for (const char* packing : {"", "-p"}) {
+        SCOPED_TRACE(packing);
+        std::vector<std::string> args{"parser.c"};
+        if (*packing) args.push_back(packing);
+        std::string console;
+        ASSERT_EQ(generate_parser("g.zy", args, &console), 0) << console;
+        ASSERT_EQ(compile_parser(c_builds().front(), "parser.c", "parser",
+                                 "-g -fsanitize=address,undefined -fno-sanitize-recover=all"),
+                  "");
+        for (const recovery_case& c : g.cases) {
+            SCOPED_TRACE(c.input);
+            program_run run = run_program("parser", c.input);
+            EXPECT_EQ(run.out, c.out);
+            EXPECT_EQ(report_lines(run.err), c.report_lines) << run.err;
+            EXPECT_EQ(run.status, c.status);
+        }
     }
 }
 
