@@ -61,14 +61,11 @@ void copy_decoded_file(std::FILE* out, const std::string& file_name, line_counte
         say("[ZELKO] Error: can not open file %s to read.\n", file_name.c_str());
         zelko_exit(2);
     }
-    skeleton_reader reader;
-    char piece[skeleton_piece_limit + 1];
-    int length;
-    while ((length = read_skeleton_line(in.get(), piece, skeleton_piece_limit, reader)) > 0) {
-        std::fwrite(piece, 1, static_cast<std::size_t>(length), out);
-        if (lines) lines->count(std::string_view(piece, static_cast<std::size_t>(length)));
-    }
-    if (length < 0) {
+    std::string text;
+    int result = read_skeleton_text(in.get(), skeleton_piece_limit, text);
+    write_text(out, text);
+    if (lines) lines->count(text);
+    if (result < 0) {
         say("[ZELKO] Error: the skeleton file %s is damaged.\n", file_name.c_str());
         zelko_exit(2);
     }

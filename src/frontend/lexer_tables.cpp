@@ -296,13 +296,10 @@ lexer_tables build_lexer_tables(const std::vector<const char*>& patterns) {
     return pack(dfa, equivalence_blocks(dfa));
 }
 
-const lexer_tables& lexer_automaton() {
-    static const lexer_tables tables = [] {
-        std::vector<const char*> patterns;
-        for (const token_definition& d : token_definitions) patterns.push_back(d.pattern);
-        return build_lexer_tables(patterns);
-    }();
-    return tables;
+lexer_tables build_lexer_tables_from_definitions() {
+    std::vector<const char*> patterns;
+    for (const token_definition& d : token_definitions) patterns.push_back(d.pattern);
+    return build_lexer_tables(patterns);
 }
 
 int lexer_next_state(const lexer_tables& tables, int state, int c) {

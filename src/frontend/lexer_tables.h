@@ -39,8 +39,13 @@ struct lexer_tables {
 
 // The minimal deterministic automaton of the definitions; every state
 // can still reach an accepting one, so a transition exists exactly while the
-// bytes read are the beginning of some token.
+// bytes read are the beginning of some token. Built from the definitions when
+// the program is built (tools/zelko_lexgen.cpp writes it as constant tables),
+// so a run does not pay for the construction.
 const lexer_tables& lexer_automaton();
+
+// The same automaton, built now from `token_definitions`.
+lexer_tables build_lexer_tables_from_definitions();
 
 // Builds the minimal automaton of `patterns` (token i + 1 for patterns[i]).
 // Throws std::logic_error for a malformed pattern or overlapping definitions.

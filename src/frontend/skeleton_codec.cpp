@@ -63,6 +63,43 @@ int read_skeleton_line(std::FILE* in, char* buffer, int limit, skeleton_reader& 
     }
 }
 
+// The line reader delivers every piece that ends in a line end or fills the
+// limit; only a shorter remainder after the last line end stays behind (with the
+// stored checksum, the file's last byte). So the whole file is decoded at once
+// and written up to the last point where a piece ended.
+int read_skeleton_text(std::FILE* in, int limit, std::string& text) {
+    std::string& plain = text;
+    plain.clear();
+    std::size_t size = 0;
+    for (;;) {
+        plain.resize(size + (1 << 16));
+        std::size_t n = std::fread(plain.data() + size, 1, plain.size() - size, in);
+        size += n;
+        if (n == 0) break;
+    }
+    plain.resize(size);
+    if (plain.empty()) return -1;
+    unsigned sum = 0;
+    for (char& c : plain) {
+        c = static_cast<char>(unscramble_byte(static_cast<unsigned char>(c)));
+        sum += static_cast<unsigned char>(c);
+    }
+    int stored = static_cast<unsigned char>(plain.back());
+    plain.pop_back();
+    if (limit <= 0) {  // the reader's first piece is empty
+        plain.clear();
+        return 0;
+    }
+    sum = (sum - static_cast<unsigned>(stored)) % 256;
+    std::size_t lines_end = plain.size();
+    while (lines_end > 0 && plain[lines_end - 1] != '\n' && plain[lines_end - 1] != '\r') --lines_end;
+    std::size_t tail = plain.size() - lines_end;
+    plain.resize(lines_end + tail - tail % static_cast<std::size_t>(limit));
+    if (static_cast<unsigned>(stored) == sum) return 0;
+    report_checksum_mismatch(stored, static_cast<int>(sum));
+    return -1;
+}
+
 void encode_skeleton(std::FILE* in, std::FILE* out) {
     int sum = 0;
     int b;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace zelko {
 
@@ -22,6 +23,12 @@ unsigned char unscramble_byte(unsigned char scrambled);
 // matches; -1 for an empty file, or at the end after reporting a checksum
 // mismatch. Text after the last line end is never delivered.
 int read_skeleton_line(std::FILE* in, char* buffer, int limit, skeleton_reader& reader);
+
+// Gives in `text` exactly what read_skeleton_line with `limit` delivers, piece
+// after piece, until its result is not positive, but decodes the file whole.
+// Returns that last result: 0 when the checksum matches, -1 for an empty file
+// or after reporting a mismatch.
+int read_skeleton_text(std::FILE* in, int limit, std::string& text);
 
 // Writes the scrambled form of the whole plain stream `in` to `out`.
 void encode_skeleton(std::FILE* in, std::FILE* out);

@@ -89,6 +89,24 @@ TEST(LexerAutomaton, EveryStateCanStillReachAToken) {
     EXPECT_EQ(t.lexer_states[0].token, 0);
 }
 
+// The tables compiled into the program are the ones the definitions give now:
+// a changed definition cannot leave a stale automaton behind.
+TEST(LexerAutomaton, CompiledTablesAreBuiltFromTheDefinitions) {
+    const lexer_tables& compiled = lexer_automaton();
+    lexer_tables built = build_lexer_tables_from_definitions();
+    ASSERT_EQ(compiled.lexer_states.size(), built.lexer_states.size());
+    for (std::size_t s = 0; s < built.lexer_states.size(); ++s) {
+        EXPECT_EQ(compiled.lexer_states[s].token, built.lexer_states[s].token) << "state " << s;
+        EXPECT_EQ(compiled.lexer_states[s].first, built.lexer_states[s].first) << "state " << s;
+        EXPECT_EQ(compiled.lexer_states[s].count, built.lexer_states[s].count) << "state " << s;
+    }
+    ASSERT_EQ(compiled.lexer_transitions.size(), built.lexer_transitions.size());
+    for (std::size_t i = 0; i < built.lexer_transitions.size(); ++i) {
+        EXPECT_EQ(compiled.lexer_transitions[i].character, built.lexer_transitions[i].character) << "at " << i;
+        EXPECT_EQ(compiled.lexer_transitions[i].next, built.lexer_transitions[i].next) << "at " << i;
+    }
+}
+
 TEST(LexerAutomaton, TransitionsAreSortedAndUniquePerState) {
     const lexer_tables& t = lexer_automaton();
     for (const lexer_state_record& r : t.lexer_states)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -182,6 +183,48 @@ TEST(SkeletonCodec, DecodingReportsADamagedFileAfterWritingItsText) {
     decode_result empty = decoded("");
     EXPECT_EQ(empty.text, "");
     EXPECT_EQ(empty.printed, "");
+}
+
+// The whole-file decoder gives what the line reader's pieces add up to, with
+// the same final result and report, whatever the lines, the limit or the damage.
+TEST(SkeletonCodec, WholeFileDecoderGivesExactlyWhatTheLineReaderDelivers) {
+    struct copy_case {
+        const char* name;
+        std::string file;
+        int limit;
+    };
+    std::string damaged = encoded("ab\ncd\n");
+    damaged[1] = static_cast<char>(scramble_byte('c'));
+    std::string long_tail = "a\n" + std::string(300, 't');
+    const std::vector<copy_case> cases = {
+        {"empty file", "", 128},
+        {"empty text", encoded(""), 128},
+        {"lines", encoded("int a;\n\nint b;\n"), 128},
+        {"last line without newline", encoded("a\nlast"), 128},
+        {"tail of two limits and more", encoded(long_tail), 128},
+        {"tail of exactly the limit", encoded("a\n" + std::string(128, 't')), 128},
+        {"small limit", encoded("abcde\nfg"), 2},
+        {"no limit", encoded("abc\n"), 0},
+        {"carriage returns", encoded("a\r\nb\rc"), 128},
+        {"damaged byte", damaged, 128},
+        {"large text", encoded(std::string(70000, 'z') + "\n" + long_tail), 128},
+    };
+    for (const copy_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines_result lines = read_lines(c.file, std::max(c.limit, 1));
+        if (c.limit <= 0) lines = {{}, 0, ""};
+        std::string by_lines;
+        for (const std::string& piece : lines.pieces) by_lines += piece;
+        file_ptr in = file_holding(c.file);
+        std::string text = "left over";
+        testing::internal::CaptureStdout();
+        int result = read_skeleton_text(in.get(), c.limit, text);
+        std::fflush(stdout);
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(text, by_lines);
+        EXPECT_EQ(result, lines.last);
+        EXPECT_EQ(printed, lines.printed);
+    }
 }
 
 }  // namespace

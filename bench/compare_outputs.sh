@@ -1,0 +1,57 @@
+#!/bin/sh
+# Runs two builds of zelko on the same grammars with the same options and
+# reports every difference in what they leave behind: the standard output, the
+# exit status and every file of the run directory (the output C, "lrp.tab" and
+# the other temporary files kept with -k, "zelko.out", "lalrN.tbl").
+# Usage: sh bench/compare_outputs.sh OLD_ZELKO NEW_ZELKO [GRAMMAR ...]
+# Without grammars: the corpus, the examples and every shape at a small size.
+# Exit status 0 when everything is identical, 1 otherwise.
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+old=$1
+new=$2
+shift 2
+corpus=${ZELKO_CORPUS:-$root/../shared/grammars}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zelko-compare-XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+
+if [ $# -eq 0 ]; then
+    set -- "$corpus"/*.zy "$root"/examples/*/*.zy
+    mkdir "$work/shapes"
+    for shape in nullable unit alternatives layered operators flat; do
+        for n in 1 2 3 40; do
+            python3 "$here/shapes.py" "$shape" "$n" "$work/shapes/$shape-$n.zy"
+            set -- "$@" "$work/shapes/$shape-$n.zy"
+        done
+    done
+fi
+
+run() {  # run BINARY DIR GRAMMAR OPTIONS...
+    binary=$1 dir=$2 grammar=$3
+    shift 3
+    rm -rf "$dir" && mkdir -p "$dir"
+    (cd "$dir" && "$binary" "$grammar" "$@" -k > console 2>&1; echo "exit $?" >> console)
+}
+
+differences=0 runs=0
+for grammar in "$@"; do
+    [ -f "$grammar" ] || continue
+    case $grammar in /*) ;; *) grammar=$PWD/$grammar ;; esac
+    for options in "" "-d" "-h" "-d -h -s7 -n" "-m"; do
+        # shellcheck disable=SC2086
+        run "$old" "$work/old" "$grammar" $options
+        # shellcheck disable=SC2086
+        run "$new" "$work/new" "$grammar" $options
+        runs=$((runs + 1))
+        if ! diff -r "$work/old" "$work/new" > "$work/diff" 2>&1; then
+            differences=$((differences + 1))
+            echo "DIFFERENT: $(basename "$grammar") ${options:-(no options)}"
+            head -n 20 "$work/diff"
+        fi
+    done
+done
+echo "compared $runs runs: $differences different"
+[ $differences -eq 0 ]
