@@ -36,17 +36,31 @@ run() {  # run BINARY DIR GRAMMAR OPTIONS...
     (cd "$dir" && "$binary" "$grammar" "$@" -k > console 2>&1; echo "exit $?" >> console)
 }
 
+# Same file names, same bytes (cmp: the dumps are too large for diff).
+same_runs() {
+    (cd "$1" && ls -A) > "$work/names.old"
+    (cd "$2" && ls -A) > "$work/names.new"
+    diff "$work/names.old" "$work/names.new" || return 1
+    while read -r name; do
+        cmp "$1/$name" "$2/$name" || return 1
+    done < "$work/names.old"
+}
+
 differences=0 runs=0
 for grammar in "$@"; do
     [ -f "$grammar" ] || continue
     case $grammar in /*) ;; *) grammar=$PWD/$grammar ;; esac
-    for options in "" "-d" "-h" "-d -h -s7 -n" "-m"; do
+    option_sets='"" "-d" "-h" "-d -h -s7 -n" "-m"'
+    # The dump of the largest grammars runs to gigabytes: one run with it.
+    [ "$(wc -c < "$grammar")" -gt 60000 ] && option_sets='"" "-d" "-h -s7 -n" "-m"'
+    eval "set -- $option_sets"
+    for options in "$@"; do
         # shellcheck disable=SC2086
         run "$old" "$work/old" "$grammar" $options
         # shellcheck disable=SC2086
         run "$new" "$work/new" "$grammar" $options
         runs=$((runs + 1))
-        if ! diff -r "$work/old" "$work/new" > "$work/diff" 2>&1; then
+        if ! same_runs "$work/old" "$work/new" > "$work/diff" 2>&1; then
             differences=$((differences + 1))
             echo "DIFFERENT: $(basename "$grammar") ${options:-(no options)}"
             head -n 20 "$work/diff"

@@ -1,10 +1,12 @@
 // An insertion-ordered set of small integer keys: the order of first insertion is
-// the contract (it decides numbering and table order); a bitset beside the list
-// answers membership in constant time.
+// the contract (it decides numbering and table order); an index beside the list
+// answers membership without a walk, in room that grows with the set.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "support/key_membership.h"
 
 namespace zelko {
 
@@ -20,19 +22,12 @@ public:
     bool empty() const { return items_.empty(); }
     const Value& operator[](std::size_t i) const { return items_[i]; }
 
-    bool contains_key(std::size_t key) const {
-        std::size_t word = key / 64;
-        return word < bits_.size() && (bits_[word] >> (key % 64) & 1u);
-    }
+    bool contains_key(std::size_t key) const { return members_.contains(static_cast<std::uint32_t>(key)); }
     bool contains(const Value& v) const { return contains_key(key_of_(v)); }
 
     // Appends `v` unless a value with its key is present; true when appended.
     bool add(const Value& v) {
-        std::size_t key = key_of_(v);
-        if (contains_key(key)) return false;
-        std::size_t word = key / 64;
-        if (word >= bits_.size()) bits_.resize(word + 1, 0);
-        bits_[word] |= std::uint64_t{1} << (key % 64);
+        if (!members_.insert(static_cast<std::uint32_t>(key_of_(v)))) return false;
         items_.push_back(v);
         return true;
     }
@@ -45,18 +40,29 @@ public:
         return added;
     }
 
+    // Appends the values of `source` from position `from` on that are missing,
+    // and moves `from` to its end; true when any was added. The values before
+    // `from` were united earlier and are all present already.
+    bool unite_from(const ordered_set& source, std::uint32_t& from) {
+        bool added = false;
+        if (&source != this)
+            for (std::size_t i = from; i < source.items_.size(); ++i) added |= add(source.items_[i]);
+        from = static_cast<std::uint32_t>(source.items_.size());
+        return added;
+    }
+
     // Removes every value whose key matches `v`'s (order of the rest kept).
     void remove(const Value& v) {
         std::size_t key = key_of_(v);
         if (!contains_key(key)) return;
         std::erase_if(items_, [&](const Value& x) { return key_of_(x) == key; });
-        bits_[key / 64] &= ~(std::uint64_t{1} << (key % 64));
+        members_.erase(static_cast<std::uint32_t>(key));
     }
 
 private:
     KeyOf key_of_;
     std::vector<Value> items_;
-    std::vector<std::uint64_t> bits_;
+    key_membership members_;
 };
 
 }  // namespace zelko
