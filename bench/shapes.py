@@ -14,7 +14,7 @@ each; N is the number of rules (of alternatives for `alternatives`):
   operators     N binary operators on one non-terminal, one precedence line
                 each: e : e 'o1' e | ... | e 'oN' e | 'x' ;
   flat          N rules, each its own statement kind:
-                stmts : stmts stmt | ; stmt : s1 | ... ; sK : 'kK' 'id' ';' ;
+                stmts : stmt | stmts ';' stmt ; stmt : s1 | ... ; sK : kK 'id' ;
 """
 import sys
 
@@ -55,9 +55,9 @@ def operators(n):
 
 def flat(n):
     kinds = max(1, (n - 3) // 2)
-    rules = ["stmts : stmts stmt | ;",
+    rules = ["stmts : stmt | stmts ';' stmt ;",
              "stmt : " + "\n  | ".join(f"s{i}" for i in range(1, kinds + 1)) + " ;"]
-    rules += [f"s{i} : 'k{i}' 'id' ';' ;" for i in range(1, kinds + 1)]
+    rules += [f"s{i} : k{i} 'id' ;" for i in range(1, kinds + 1)]
     return "", rules
 
 
