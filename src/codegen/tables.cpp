@@ -44,9 +44,10 @@ struct scratch_file_guard {
 
 class table_writer {
 public:
-    table_writer(lr_automaton& a, const action_table& table) : a_(a), g_(*a.g), table_(table), n_(settings.version) {}
+    explicit table_writer(lr_automaton& a) : a_(a), g_(*a.g), n_(settings.version) {}
 
-    void write() {
+    // Everything before the parsing table's entries.
+    void begin() {
         if (settings.verbose) say("[ZELKO] creating lrparser's file...\n");
         tab_ = create("lrp.tab", "w");
         note_temp_created("lrp.tab");
@@ -58,29 +59,54 @@ public:
             std::fprintf(tab_.get(), "int parsing_table%d[][2] = {\n", n_);
         }
         tmp_ = create("lrp.tmp", "w+");  // a link of that name is refused before the guard could remove it
-        scratch_file_guard guard{"lrp.tmp"};
+        guard_.armed = true;
         if (!settings.keep_temps) watch_file("lrp.tmp");
         if (!packed_) {
             std::fprintf(tmp_.get(), "%s STATE state%d\n", define, n_);
             std::fprintf(tmp_.get(), "int state%d[][2] = {\n", n_);
         }
-        write_states();
-        finish_parsing_table();
-        write_error_tables();
+    }
+
+    // The entries of the next state and its row of the state index (with -p
+    // they are kept, to be packed at the end).
+    void write_state(std::span<const table_entry> entries) {
+        if (packed_) {
+            packing_.entries.emplace_back();
+            for (table_entry e : entries) packing_.entries.back().push_back({e.symbol, action_code(e)});
+            return;
+        }
+        a_.entry_count = 0;
+        pending_.clear();
+        for (table_entry e : entries) write_entry(e);
+        write_text(table_file_ ? table_file_.get() : tab_.get(), pending_);
+        std::fprintf(tmp_.get(), "{%d, %d}, ", total_entries_, a_.entry_count);
+        if (++rows_on_line_ == 8) {
+            std::fputs("\n", tmp_.get());
+            rows_on_line_ = 0;
+        }
+        total_entries_ += a_.entry_count;
+    }
+
+    // Everything after the entries; the error tables come from `table`.
+    void end(const action_table& table) {
+        finish_parsing_table(table);
+        write_error_tables(table);
         append_scratch_file();
-        guard.armed = false;
+        guard_.armed = false;
         if (!settings.keep_temps) std::remove("lrp.tmp");
     }
 
 private:
     lr_automaton& a_;
     grammar& g_;
-    const action_table& table_;
     int n_;
     file_ptr tab_, tmp_, table_file_;
     std::string table_name_;
     table_fingerprint fingerprint_;
     int total_entries_ = 0;
+    int rows_on_line_ = 0;  // state rows on the current line of the index
+    std::string pending_;   // the current state's entries, formatted
+    scratch_file_guard guard_{"lrp.tmp", false};
     bool packed_ = settings.packed_tables;
     packing_input packing_;  // with -p: the entries, packed at the end
 
@@ -186,19 +212,23 @@ private:
         }
     }
 
-    // Formats "{%d, %d}, " or "%d %d\n" by hand: the table is most of the output.
-    static void put_pair(std::FILE* f, const char* open, int x, const char* middle, int y, const char* close) {
-        char buf[64];
+    // Appends "{%d, %d}, " (or the table file's "%d %d\n") formatted by hand:
+    // the table is most of the output, so a state's entries are formatted into
+    // one buffer and written at once.
+    void append_entry(int x, int y) {
+        char buf[32];
         char* p = buf;
-        auto append = [&](std::string_view text) {
-            p = std::copy(text.begin(), text.end(), p);
-        };
-        append(open);
+        if (!table_file_) *p++ = '{';
         p = std::to_chars(p, buf + sizeof buf, x).ptr;
-        append(middle);
+        if (!table_file_) *p++ = ',';
+        *p++ = ' ';
         p = std::to_chars(p, buf + sizeof buf, y).ptr;
-        append(close);
-        std::fwrite(buf, 1, static_cast<std::size_t>(p - buf), f);
+        if (table_file_) {
+            *p++ = '\n';
+        } else {
+            p = std::copy_n("}, ", 3, p);
+        }
+        pending_.append(buf, p);
     }
 
     int action_code(table_entry e) const {
@@ -212,37 +242,25 @@ private:
         return accept_code() - 1;
     }
 
+    // As break_table_line(6, ...) after each entry, into the same buffer.
     void write_entry(table_entry e) {
         int action = action_code(e);
+        append_entry(e.symbol, action);
         if (table_file_) {
-            put_pair(table_file_.get(), "", e.symbol, " ", action, "\n");
             fingerprint_.add(e.symbol);
             fingerprint_.add(action);
-        } else {
-            put_pair(tab_.get(), "{", e.symbol, ", ", action, "}, ");
         }
-        break_table_line(6, tab_.get());
+        int old = a_.line_count++;
+        if (old > 6) {
+            if (!table_file_) pending_ += '\n';
+            a_.line_count = 0;
+        }
         ++a_.entry_count;
     }
 
-    void write_states() {
-        if (packed_) return;  // packed at the end, from the resolved table
-        int rows_on_line = 0;
-        for (const auto& set : a_.collection) {
-            a_.entry_count = 0;
-            for (table_entry e : table_.entries_of(set->number)) write_entry(e);
-            std::fprintf(tmp_.get(), "{%d, %d}, ", total_entries_, a_.entry_count);
-            if (++rows_on_line == 8) {
-                std::fputs("\n", tmp_.get());
-                rows_on_line = 0;
-            }
-            total_entries_ += a_.entry_count;
-        }
-    }
-
-    void finish_parsing_table() {
+    void finish_parsing_table(const action_table& table) {
         if (packed_) {
-            write_packed_tables();
+            write_packed_tables(table);
             return;
         }
         if (table_file_) {
@@ -259,7 +277,7 @@ private:
     }
 
     // What the parser would build from PARSING_TABLE and STATE when it starts.
-    void write_packed_tables() {
+    void write_packed_tables(const action_table& table) {
         // The parser counts the symbols it has names for (and the end marker).
         int count = g_.end_marker->number + 1;
         for (std::size_t i = 1; i < g_.symbols.size(); ++i)
@@ -271,12 +289,7 @@ private:
         packing_.goto_base = goto_base();
         packing_.accept = accept_code();
         packing_.has_error_row.assign(a_.collection.size(), 0);
-        for (error_row row : table_.error_rows) packing_.has_error_row[static_cast<std::size_t>(row.state)] = 1;
-        for (const auto& set : a_.collection) {
-            packing_.entries.emplace_back();
-            for (table_entry e : table_.entries_of(set->number))
-                packing_.entries.back().push_back({e.symbol, action_code(e)});
-        }
+        for (error_row row : table.error_rows) packing_.has_error_row[static_cast<std::size_t>(row.state)] = 1;
         const packed_tables t = pack_tables(packing_);
         std::FILE* f = tab_.get();
         std::fprintf(f, "%s ZELKO_PACKED 1\n", define);
@@ -323,7 +336,7 @@ private:
 
     // Recovery points: per state the first item whose dot stands before
     // "error"; the row lists the symbols after "error".
-    void write_error_tables() {
+    void write_error_tables(const action_table& table) {
         std::FILE* f = tab_.get();
         a_.line_count = 0;
         std::fputs("\n", f);
@@ -333,7 +346,7 @@ private:
         std::fprintf(tmp_.get(), "%s ERROR_TABLE error_table%d\n", define, n_);
         std::fprintf(tmp_.get(), "int error_table%d[][4] = {\n", n_);
         int symbols_on_line = 0, index = 0, rows = 0;
-        for (error_row row : table_.error_rows) {
+        for (error_row row : table.error_rows) {
             const prod_rule* rule = g_.prod_rules[static_cast<std::size_t>(row.rule)];
             int count = 0;
             for (auto k = static_cast<std::size_t>(row.tail); k < rule->rhs.size(); ++k, ++count) {
@@ -370,7 +383,19 @@ private:
 }  // namespace
 
 void write_parser_tables(lr_automaton& automaton, const action_table& table) {
-    table_writer(automaton, table).write();
+    table_writer writer(automaton);
+    writer.begin();
+    for (int s = 0; s < table.state_count(); ++s) writer.write_state(table.entries_of(s));
+    writer.end(table);
+}
+
+action_table resolve_and_write_parser_tables(lr_automaton& automaton) {
+    table_writer writer(automaton);
+    writer.begin();
+    action_table table =
+        resolve_actions(automaton, [&](int, std::span<const table_entry> entries) { writer.write_state(entries); });
+    writer.end(table);
+    return table;
 }
 
 }  // namespace zelko

@@ -81,12 +81,9 @@ private:
 
     // Rules that could take part in a parse but that no state reduces.
     void write_unreduced_rules() {
-        std::vector<bool> reduced(g_.prod_rules.size(), false);
-        for (table_entry e : table_.entries)
-            if (e.kind() == action_kind::reduce) reduced[static_cast<std::size_t>(e.target())] = true;
         for (const prod_rule* r : g_.prod_rules) {
             std::size_t n = static_cast<std::size_t>(r->number);
-            if (n == 0 || reduced[n] || !useless_.rule_useful[n] || uses_error_symbol(*r)) continue;
+            if (n == 0 || table_.rule_reduced[n] || !useless_.rule_useful[n] || uses_error_symbol(*r)) continue;
             at(r->line, "warning", "rule never reduced because of conflicts: " + rule_text(g_, *r));
         }
     }

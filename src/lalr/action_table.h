@@ -39,6 +39,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -87,6 +88,7 @@ struct action_table {
     std::vector<std::uint32_t> state_begin;  // one per state and one more at the end
     std::vector<error_row> error_rows;
     std::vector<conflict> conflicts;
+    std::vector<char> rule_reduced;  // per rule number: some entry reduces by it
     int shift_reduce_count = 0;
     int reduce_reduce_count = 0;
 
@@ -97,9 +99,14 @@ struct action_table {
     }
 };
 
+// Receives the entries of each state, in state order, as soon as they are laid out.
+using state_entries_sink = std::function<void(int state, std::span<const table_entry> entries)>;
+
 // Settles the conflicts of the automaton (its look-aheads complete) and lays out
-// every state's entries.
-action_table resolve_actions(const lr_automaton& automaton);
+// every state's entries. With a `sink`, each state's entries go to it and are
+// not kept: `entries` stays empty while `state_begin` still counts them, so a
+// table of a hundred million entries is never in memory at once.
+action_table resolve_actions(const lr_automaton& automaton, const state_entries_sink& sink = {});
 
 // The items of `state` whose symbol after the dot is `sym`, in item order.
 std::vector<const lr_item*> shifting_items(const item_set& state, const symbol& sym);

@@ -20,23 +20,27 @@ namespace zelko {
 
 using list_id = int;  // index into lookahead_pool
 
-// Ordered look-ahead lists of terminals (by terminal_index), with a bitset
-// beside each list for membership.
+// Ordered look-ahead lists of terminals (by terminal_index). Membership: a
+// short list is searched; a longer one gets a bitset beside it once the bitset
+// takes no more than four words per element (so the room grows with the lists,
+// not with lists times terminals).
 class lookahead_pool {
 public:
     explicit lookahead_pool(int terminal_count = 0);
     list_id make_list();
     const std::vector<std::uint16_t>& terms(list_id id) const { return lists_[id]; }
     bool contains(list_id id, std::uint16_t term) const {
-        return bits_[static_cast<std::size_t>(id) * words_ + term / 64] >> (term % 64) & 1;
+        std::uint32_t at = bits_at_[static_cast<std::size_t>(id)];
+        if (at != no_bits) return bits_[at + term / 64u] >> (term % 64u) & 1u;
+        const std::vector<std::uint16_t>& list = lists_[static_cast<std::size_t>(id)];
+        for (std::uint16_t t : list)
+            if (t == term) return true;
+        return false;
     }
 
     bool add(list_id id, std::uint16_t term) {
-        std::uint64_t& word = bits_[static_cast<std::size_t>(id) * words_ + term / 64];
-        std::uint64_t bit = std::uint64_t{1} << (term % 64);
-        if (word & bit) return false;
-        word |= bit;
-        lists_[id].push_back(term);
+        if (contains(id, term)) return false;
+        append(id, term);
         return true;
     }
 
@@ -46,8 +50,14 @@ public:
     bool unite(list_id dst, const std::vector<std::uint16_t>& terms);
 
 private:
-    int words_;
+    static constexpr std::uint32_t no_bits = ~std::uint32_t{0};
+    static constexpr std::size_t searched_length = 16;
+
+    void append(list_id id, std::uint16_t term);
+
+    std::uint32_t words_;
     std::vector<std::vector<std::uint16_t>> lists_;
+    std::vector<std::uint32_t> bits_at_;  // per list: its bitset's first word in bits_, or no_bits
     std::vector<std::uint64_t> bits_;
 };
 

@@ -23,25 +23,34 @@ struct yacc_view {
 
 class action_resolver {
 public:
-    explicit action_resolver(const lr_automaton& a)
-        : a_(a), g_(*a.g), shift_counts_(g_.symbols.size() + 1, 0), taken_(g_.symbols.size() + 1, -1),
+    action_resolver(const lr_automaton& a, const state_entries_sink& sink)
+        : a_(a), sink_(sink), g_(*a.g), shift_counts_(g_.symbols.size() + 1, 0), taken_(g_.symbols.size() + 1, -1),
           views_(g_.symbols.size() + 1) {}
 
     action_table resolve() {
         t_.state_begin.reserve(a_.collection.size() + 1);
-        t_.entries.reserve(entry_bound());
+        t_.rule_reduced.assign(g_.prod_rules.size(), 0);
+        if (!sink_) t_.entries.reserve(entry_bound());
+        std::uint32_t laid_out = 0;  // entries of the states before
         for (const auto& set : a_.collection) {
-            t_.state_begin.push_back(static_cast<std::uint32_t>(t_.entries.size()));
+            t_.state_begin.push_back(laid_out);
+            std::size_t first = t_.entries.size();
             lay_out_state(*set);
+            laid_out += static_cast<std::uint32_t>(t_.entries.size() - first);
+            if (sink_) {
+                sink_(set->number, std::span<const table_entry>(t_.entries));
+                t_.entries.clear();
+            }
             if (const lr_item* item = error_item_of(*set))
                 t_.error_rows.push_back({set->number, item->rule->number, item->dot});
         }
-        t_.state_begin.push_back(static_cast<std::uint32_t>(t_.entries.size()));
+        t_.state_begin.push_back(laid_out);
         return std::move(t_);
     }
 
 private:
     const lr_automaton& a_;
+    const state_entries_sink& sink_;
     const grammar& g_;
     action_table t_;
     std::vector<int> shift_counts_;  // per symbol number: transitions still in force
@@ -105,6 +114,8 @@ private:
                 t_.entries.push_back(decision == conflict_decision::error ? table_entry::make(la.number, action_kind::error)
                                      : accept ? table_entry::make(la.number, action_kind::accept)
                                               : table_entry::make(la.number, action_kind::reduce, red.rule->number));
+                if (decision != conflict_decision::error && !accept)
+                    t_.rule_reduced[static_cast<std::size_t>(red.rule->number)] = 1;
             }
         }
         for (const transit_entry& t : set.transits) {
@@ -200,7 +211,9 @@ private:
 
 }  // namespace
 
-action_table resolve_actions(const lr_automaton& automaton) { return action_resolver(automaton).resolve(); }
+action_table resolve_actions(const lr_automaton& automaton, const state_entries_sink& sink) {
+    return action_resolver(automaton, sink).resolve();
+}
 
 std::vector<const lr_item*> shifting_items(const item_set& state, const symbol& sym) {
     std::vector<const lr_item*> out;

@@ -2,29 +2,39 @@
 
 namespace zelko {
 
-lookahead_pool::lookahead_pool(int terminal_count) : words_(terminal_count / 64 + 1) {}
+lookahead_pool::lookahead_pool(int terminal_count) : words_(static_cast<std::uint32_t>(terminal_count / 64 + 1)) {}
 
 list_id lookahead_pool::make_list() {
     lists_.emplace_back();
-    bits_.resize(bits_.size() + static_cast<std::size_t>(words_), 0);
+    bits_at_.push_back(no_bits);
     return static_cast<list_id>(lists_.size() - 1);
+}
+
+void lookahead_pool::append(list_id id, std::uint16_t term) {
+    auto i = static_cast<std::size_t>(id);
+    std::vector<std::uint16_t>& list = lists_[i];
+    list.push_back(term);
+    std::uint32_t at = bits_at_[i];
+    if (at != no_bits) {
+        bits_[at + term / 64u] |= std::uint64_t{1} << (term % 64u);
+    } else if (list.size() > searched_length && words_ <= 4 * list.size()) {
+        at = static_cast<std::uint32_t>(bits_.size());
+        bits_.resize(bits_.size() + words_, 0);
+        for (std::uint16_t t : list) bits_[at + t / 64u] |= std::uint64_t{1} << (t % 64u);
+        bits_at_[i] = at;
+    }
 }
 
 bool lookahead_pool::unite_from(list_id dst, list_id src, std::uint32_t& from) {
     std::uint32_t end = static_cast<std::uint32_t>(lists_[src].size());
     if (from == end) return false;
-    // Appending to dst never moves src's elements: when both are one list,
-    // every element is present already and nothing is appended.
-    const std::uint16_t* source = lists_[src].data();
-    std::vector<std::uint16_t>& target = lists_[dst];
-    std::uint64_t* bits = &bits_[static_cast<std::size_t>(dst) * words_];
+    // When both are one list every element is present already and nothing is
+    // appended; src is read by index, so appending to dst may move its storage.
     bool added = false;
     for (std::uint32_t i = from; i < end; ++i) {
-        std::uint16_t t = source[i];
-        std::uint64_t bit = std::uint64_t{1} << (t % 64);
-        if (bits[t / 64] & bit) continue;
-        bits[t / 64] |= bit;
-        target.push_back(t);
+        std::uint16_t t = lists_[src][i];
+        if (contains(dst, t)) continue;
+        append(dst, t);
         added = true;
     }
     from = end;

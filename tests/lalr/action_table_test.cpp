@@ -190,3 +190,34 @@ TEST(ActionTable, ShiftingItemsOfAConflict) {
     EXPECT_EQ(items[0]->rule->number, 1);
     EXPECT_EQ(items[0]->dot, 2);
 }
+
+// Handed to a sink state by state, the entries are the table's, and nothing
+// else changes: the table keeps no entries but the same index, rows and log.
+TEST(ActionTable, StreamedEntriesAreTheTablesStateByState) {
+    test::scratch_dir dir;
+    const char* const grammars[] = {"e e + e \ne e * e \ne NUM \n", "s a x \ns b x \ns i x y \na i \nb i \n",
+                                    "s s x \ns error y \ns z \ns EpsiloN \n"};
+    for (const char* gram : grammars) {
+        SCOPED_TRACE(gram);
+        built b = build(gram, "%left '+'\n");
+        std::vector<int> states;
+        std::vector<table_entry> streamed;
+        action_table t = resolve_actions(*b.automaton, [&](int state, std::span<const table_entry> entries) {
+            states.push_back(state);
+            streamed.insert(streamed.end(), entries.begin(), entries.end());
+        });
+        EXPECT_TRUE(t.entries.empty());
+        EXPECT_EQ(t.state_begin, b.table.state_begin);
+        ASSERT_EQ(streamed.size(), b.table.entries.size());
+        for (std::size_t i = 0; i < streamed.size(); ++i) {
+            EXPECT_EQ(streamed[i].symbol, b.table.entries[i].symbol) << i;
+            EXPECT_EQ(streamed[i].packed, b.table.entries[i].packed) << i;
+        }
+        ASSERT_EQ(static_cast<int>(states.size()), b.table.state_count());
+        for (std::size_t s = 0; s < states.size(); ++s) EXPECT_EQ(states[s], static_cast<int>(s));
+        EXPECT_EQ(t.error_rows.size(), b.table.error_rows.size());
+        EXPECT_EQ(t.conflicts.size(), b.table.conflicts.size());
+        EXPECT_EQ(t.shift_reduce_count, b.table.shift_reduce_count);
+        EXPECT_EQ(t.reduce_reduce_count, b.table.reduce_reduce_count);
+    }
+}
