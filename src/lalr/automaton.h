@@ -20,6 +20,9 @@ namespace zelko {
 
 using list_id = int;  // index into lookahead_pool
 
+// Terminals are indexed by 16 bits in the look-ahead lists.
+constexpr int max_terminals = 65536;
+
 // Ordered look-ahead lists of terminals (by terminal_index). Membership: a
 // short list is searched; a longer one gets a bitset beside it once the bitset
 // takes no more than four words per element (so the room grows with the lists,

@@ -218,3 +218,28 @@ TEST(CommandLineBinary, MainReturnsTheRunStatus) {
 }
 
 }  // namespace
+
+// Look-ahead lists index terminals by 16 bits: a grammar with more terminals
+// (here 65,535 of its own, the end marker and the empty symbol) is refused
+// instead of getting a table whose look-aheads stand for other terminals; one
+// terminal fewer is still generated.
+TEST(TerminalLimit, MoreTerminalsThanLookAheadsCanIndexAreRefused) {
+    for (int alternatives : {65535, 65534}) {
+        SCOPED_TRACE(alternatives);
+        scratch_dir dir;
+        copy_skeletons();
+        std::string rules = "s : t1";
+        for (int i = 2; i <= alternatives; ++i) rules += " | t" + std::to_string(i);
+        write_file("many.zy", "%%\n%%\n" + rules + " ;\n%%\n");
+        std::string out;
+        int status = run_zelko_captured({"many.zy"}, &out);
+        if (alternatives == 65535) {
+            EXPECT_EQ(status, 2);
+            EXPECT_EQ(out, "[ZELKO] Error: the grammar has 65537 terminals; at most 65536 are supported.\n");
+            EXPECT_FALSE(file_exists("lrparser.c"));
+            for (const std::string& name : temporaries) EXPECT_FALSE(file_exists(name)) << name;
+        } else {
+            EXPECT_EQ(status, 0) << out;
+        }
+    }
+}
