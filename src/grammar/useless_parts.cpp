@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "grammar/grammar.h"
 
@@ -14,21 +16,31 @@ namespace {
 // themselves, like terminals.
 bool is_terminal_like(const symbol& s) { return s.kind == terminal || !s.in_list; }
 
+// The least set closed under "a rule of A has only terminals and members on
+// its right side", found in any order: each rule counts the symbols on its
+// right side not yet known to derive a sentence.
 std::vector<bool> symbols_with_sentence(const grammar& g) {
     std::vector<bool> derives(g.symbol_store.size() + 1, false);
-    auto derives_rhs = [&](const prod_rule& r) {
-        return std::all_of(r.rhs.begin(), r.rhs.end(),
-                           [&](const symbol* x) { return is_terminal_like(*x) || derives[static_cast<std::size_t>(x->number)]; });
+    std::vector<std::vector<std::uint32_t>> used_by(derives.size());  // per symbol: rules that wait for it
+    std::vector<std::uint32_t> waiting(g.prod_rules.size(), 0);
+    std::vector<const symbol*> found;
+    auto derive = [&](const symbol& a) {
+        std::size_t n = static_cast<std::size_t>(a.number);
+        if (!a.in_list || derives[n]) return;
+        derives[n] = true;
+        found.push_back(&a);
     };
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (const prod_rule* r : g.prod_rules) {
-            std::size_t a = static_cast<std::size_t>(r->lhs->number);
-            if (!r->lhs->in_list || derives[a] || !derives_rhs(*r)) continue;
-            derives[a] = true;
-            changed = true;
-        }
+    for (std::size_t r = 0; r < g.prod_rules.size(); ++r) {
+        for (const symbol* x : g.prod_rules[r]->rhs)
+            if (!is_terminal_like(*x)) {
+                used_by[static_cast<std::size_t>(x->number)].push_back(static_cast<std::uint32_t>(r));
+                ++waiting[r];
+            }
+        if (waiting[r] == 0) derive(*g.prod_rules[r]->lhs);
     }
+    for (std::size_t i = 0; i < found.size(); ++i)
+        for (std::uint32_t r : used_by[static_cast<std::size_t>(found[i]->number)])
+            if (--waiting[r] == 0) derive(*g.prod_rules[r]->lhs);
     return derives;
 }
 
@@ -86,6 +98,7 @@ bool is_identifier(const std::string& name) {
 
 constexpr std::size_t shortest_checked_name = 4;
 constexpr int misspelling_distance = 2;
+constexpr std::size_t indexed_length = 32;  // longest name whose deletion variants are indexed
 
 // The grammar line of each symbol's first use on a right side (0: unused or not known).
 std::vector<int> first_use_lines(const grammar& g) {
@@ -108,6 +121,25 @@ std::uint64_t character_set(const std::string& name) {
     return set;
 }
 
+// Every string made from `name` by deleting at most two of its characters,
+// `name` itself included. Two names within the edit distance 2 (swaps of
+// neighbours included) always share one: a substitution or a swap deletes one
+// character of each name, an insertion one of the longer.
+std::vector<std::string> deletion_variants(const std::string& name) {
+    std::vector<std::string> out{name};
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        std::string one = name;
+        one.erase(i, 1);
+        for (std::size_t j = i; j < one.size(); ++j) {
+            std::string two = one;
+            two.erase(j, 1);
+            out.push_back(std::move(two));
+        }
+        out.push_back(std::move(one));
+    }
+    return out;
+}
+
 std::vector<useless_parts::misspelling> find_misspellings(const grammar& g) {
     struct left_side {
         const symbol* s;
@@ -118,8 +150,21 @@ std::vector<useless_parts::misspelling> find_misspellings(const grammar& g) {
         if (s->kind == non_terminal && s != g.symbols.front() && !is_mid_rule_symbol(*s) &&
             s->name.size() >= shortest_checked_name)
             left_sides.push_back({s, character_set(s->name)});
+    // The left sides that share a deletion variant with a name are the only
+    // ones that can be within the distance: looked up, not walked. Long names
+    // have too many variants: a long terminal walks all left sides, and only
+    // a left side that long can be close to it.
+    std::unordered_map<std::string, std::vector<std::uint32_t>> by_variant;
+    for (std::size_t i = 0; i < left_sides.size(); ++i) {
+        if (left_sides[i].s->name.size() > indexed_length) continue;
+        for (std::string& v : deletion_variants(left_sides[i].s->name)) {
+            std::vector<std::uint32_t>& sharing = by_variant[std::move(v)];
+            if (sharing.empty() || sharing.back() != i) sharing.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
     std::vector<useless_parts::misspelling> out;
     std::vector<int> lines;
+    std::vector<std::uint32_t> candidates;
     edit_distance distance;
     for (const symbol* t : g.symbols) {
         if (t->kind != terminal || t == g.end_marker || t == g.epsilon || t->quoted || !is_identifier(t->name) ||
@@ -128,7 +173,20 @@ std::vector<useless_parts::misspelling> find_misspellings(const grammar& g) {
         const symbol* best = nullptr;
         int best_distance = misspelling_distance + 1;
         std::uint64_t characters = character_set(t->name);
-        for (const left_side& a : left_sides) {
+        candidates.clear();
+        if (t->name.size() + misspelling_distance > indexed_length) {
+            for (std::size_t i = 0; i < left_sides.size(); ++i) candidates.push_back(static_cast<std::uint32_t>(i));
+        } else {
+            for (const std::string& v : deletion_variants(t->name)) {
+                auto sharing = by_variant.find(v);
+                if (sharing != by_variant.end())
+                    candidates.insert(candidates.end(), sharing->second.begin(), sharing->second.end());
+            }
+        }
+        std::sort(candidates.begin(), candidates.end());  // in list order: the first closest wins, as before
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        for (std::uint32_t c : candidates) {
+            const left_side& a = left_sides[c];
             if (std::popcount(characters ^ a.characters) > 2 * misspelling_distance) continue;
             int d = distance(t->name, a.s->name, misspelling_distance);
             if (d < best_distance) {

@@ -229,8 +229,14 @@ TEST(TerminalLimit, MoreTerminalsThanLookAheadsCanIndexAreRefused) {
         scratch_dir dir;
         copy_skeletons();
         std::string rules = "s : t1";
-        for (int i = 2; i <= alternatives; ++i) rules += " | t" + std::to_string(i);
-        write_file("many.zy", "%%\n%%\n" + rules + " ;\n%%\n");
+        for (int i = 2; i <= alternatives; ++i) {
+            rules += " | t";
+            rules += std::to_string(i);
+        }
+        std::string file = "%%\n%%\n";  // appended, which gcc 12 at -O3 does not flag
+        file += rules;
+        file += " ;\n%%\n";
+        write_file("many.zy", file);
         std::string out;
         int status = run_zelko_captured({"many.zy"}, &out);
         if (alternatives == 65535) {
