@@ -95,7 +95,11 @@ struct useless_parts {
 // The user's start symbol: the right side of rule 0.
 const symbol* start_symbol(const grammar& g);
 
-useless_parts find_useless_parts(const grammar& g);
+// Misspellings are looked for by walking all pairs of terminal and left-side
+// names, or, when there are more than `walked_pairs` pairs, by looking up the
+// left sides that share a string of two deletions with the terminal (the same
+// answers).
+useless_parts find_useless_parts(const grammar& g, std::size_t walked_pairs = std::size_t{1} << 22);
 
 // A mid-rule action's non-terminal ("$@k"), which the user never wrote.
 bool is_mid_rule_symbol(const symbol& s);

@@ -140,7 +140,7 @@ std::vector<std::string> deletion_variants(const std::string& name) {
     return out;
 }
 
-std::vector<useless_parts::misspelling> find_misspellings(const grammar& g) {
+std::vector<useless_parts::misspelling> find_misspellings(const grammar& g, std::size_t walked_pairs) {
     struct left_side {
         const symbol* s;
         std::uint64_t characters;
@@ -150,12 +150,18 @@ std::vector<useless_parts::misspelling> find_misspellings(const grammar& g) {
         if (s->kind == non_terminal && s != g.symbols.front() && !is_mid_rule_symbol(*s) &&
             s->name.size() >= shortest_checked_name)
             left_sides.push_back({s, character_set(s->name)});
+    auto checked = [&](const symbol* t) {
+        return t->kind == terminal && t != g.end_marker && t != g.epsilon && !t->quoted && is_identifier(t->name) &&
+               t->name.size() >= shortest_checked_name;
+    };
     // The left sides that share a deletion variant with a name are the only
-    // ones that can be within the distance: looked up, not walked. Long names
-    // have too many variants: a long terminal walks all left sides, and only
-    // a left side that long can be close to it.
+    // ones that can be within the distance: looked up, not walked, when the
+    // pairs are many. Long names have too many variants: a long terminal walks
+    // all left sides, and only a left side that long can be close to it.
+    std::size_t terminals = static_cast<std::size_t>(std::count_if(g.symbols.begin(), g.symbols.end(), checked));
+    const bool indexed = terminals * left_sides.size() > walked_pairs;
     std::unordered_map<std::string, std::vector<std::uint32_t>> by_variant;
-    for (std::size_t i = 0; i < left_sides.size(); ++i) {
+    for (std::size_t i = 0; indexed && i < left_sides.size(); ++i) {
         if (left_sides[i].s->name.size() > indexed_length) continue;
         for (std::string& v : deletion_variants(left_sides[i].s->name)) {
             std::vector<std::uint32_t>& sharing = by_variant[std::move(v)];
@@ -167,14 +173,12 @@ std::vector<useless_parts::misspelling> find_misspellings(const grammar& g) {
     std::vector<std::uint32_t> candidates;
     edit_distance distance;
     for (const symbol* t : g.symbols) {
-        if (t->kind != terminal || t == g.end_marker || t == g.epsilon || t->quoted || !is_identifier(t->name) ||
-            t->name.size() < shortest_checked_name)
-            continue;
+        if (!checked(t)) continue;
         const symbol* best = nullptr;
         int best_distance = misspelling_distance + 1;
         std::uint64_t characters = character_set(t->name);
         candidates.clear();
-        if (t->name.size() + misspelling_distance > indexed_length) {
+        if (!indexed || t->name.size() + misspelling_distance > indexed_length) {
             for (std::size_t i = 0; i < left_sides.size(); ++i) candidates.push_back(static_cast<std::uint32_t>(i));
         } else {
             for (const std::string& v : deletion_variants(t->name)) {
@@ -210,7 +214,7 @@ const symbol* start_symbol(const grammar& g) {
 
 bool is_mid_rule_symbol(const symbol& s) { return s.name.starts_with("$@"); }
 
-useless_parts find_useless_parts(const grammar& g) {
+useless_parts find_useless_parts(const grammar& g, std::size_t walked_pairs) {
     useless_parts out;
     std::vector<bool> derives = symbols_with_sentence(g);
     std::vector<bool> reached = reachable_symbols(g);
@@ -230,7 +234,7 @@ useless_parts find_useless_parts(const grammar& g) {
                 return is_terminal_like(*x) || derives[static_cast<std::size_t>(x->number)];
             });
     }
-    out.misspellings = find_misspellings(g);
+    out.misspellings = find_misspellings(g, walked_pairs);
     return out;
 }
 

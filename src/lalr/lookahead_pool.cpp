@@ -26,16 +26,32 @@ void lookahead_pool::append(list_id id, std::uint16_t term) {
 }
 
 bool lookahead_pool::unite_from(list_id dst, list_id src, std::uint32_t& from) {
-    std::uint32_t end = static_cast<std::uint32_t>(lists_[src].size());
+    auto d = static_cast<std::size_t>(dst), sr = static_cast<std::size_t>(src);
+    auto end = static_cast<std::uint32_t>(lists_[sr].size());
     if (from == end) return false;
     // When both are one list every element is present already and nothing is
-    // appended; src is read by index, so appending to dst may move its storage.
+    // appended. While dst is short it is searched (src read by index, as dst
+    // may move); once it has a bitset, the plain loop.
     bool added = false;
-    for (std::uint32_t i = from; i < end; ++i) {
-        std::uint16_t t = lists_[src][i];
+    std::uint32_t i = from;
+    for (; i < end && bits_at_[d] == no_bits; ++i) {
+        std::uint16_t t = lists_[sr][i];
         if (contains(dst, t)) continue;
         append(dst, t);
         added = true;
+    }
+    if (i < end) {
+        const std::uint16_t* source = lists_[sr].data();
+        std::vector<std::uint16_t>& target = lists_[d];
+        std::uint64_t* bits = &bits_[bits_at_[d]];
+        for (; i < end; ++i) {
+            std::uint16_t t = source[i];
+            std::uint64_t bit = std::uint64_t{1} << (t % 64u);
+            if (bits[t / 64u] & bit) continue;
+            bits[t / 64u] |= bit;
+            target.push_back(t);
+            added = true;
+        }
     }
     from = end;
     return added;

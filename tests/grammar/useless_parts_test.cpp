@@ -69,8 +69,6 @@ TEST_F(UselessParts, MisspellingsAreTheClosestLeftSidesFirstInListOrder) {
     for (const std::string& t : terminals) lines.append(joined({"top ", t, " \n"}));
     built_grammar b = build_from(lines);
     ASSERT_TRUE(b.g);
-    useless_parts parts = find_useless_parts(*b.g);
-
     std::vector<std::string> expected;
     for (const symbol* t : b.g->symbols) {
         if (t->kind != terminal || t->name.size() < 4 || t->name == "x" || t->name == "I_REM" || t->name == "EpsiloN")
@@ -87,10 +85,14 @@ TEST_F(UselessParts, MisspellingsAreTheClosestLeftSidesFirstInListOrder) {
         }
         if (best) expected.push_back(joined({t->name, " -> ", best->name}));
     }
-    std::vector<std::string> found;
-    for (const auto& m : parts.misspellings) found.push_back(joined({m.terminal->name, " -> ", m.meant->name}));
-    EXPECT_EQ(found, expected);
-    EXPECT_GT(found.size(), 20u);  // the sample has close names, not only far ones
+    EXPECT_GT(expected.size(), 20u);  // the sample has close names, not only far ones
+    for (std::size_t walked_pairs : {std::size_t{0}, ~std::size_t{0}}) {  // looked up, walked
+        SCOPED_TRACE(walked_pairs);
+        useless_parts parts = find_useless_parts(*b.g, walked_pairs);
+        std::vector<std::string> found;
+        for (const auto& m : parts.misspellings) found.push_back(joined({m.terminal->name, " -> ", m.meant->name}));
+        EXPECT_EQ(found, expected);
+    }
 }
 
 // A chain whose rules come before the rules they need: every member derives a
