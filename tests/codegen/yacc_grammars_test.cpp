@@ -271,6 +271,23 @@ TEST(yacc_grammars, expect_fails_the_run_when_the_conflicts_differ) {
     }
 }
 
+// The conflicts are counted before any table is written (the table writer
+// settles them again as it writes): a wrong count stops the run before
+// "lrp.tab" exists, even with -k, and before the writer's progress line.
+TEST(yacc_grammars, expect_stops_the_run_before_the_tables) {
+    scratch_dir dir;
+    copy_skeletons();
+    write_file("g.zy", "%%\n%expect 0\n%%\ne : e e | x ;\n%%\n");
+    testing::internal::CaptureStderr();
+    std::string console;
+    int status = run_zelko_captured({"g.zy", "-k", "-m"}, &console);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(console.find("creating lrparser's file"), std::string::npos) << console;
+    EXPECT_FALSE(file_exists("lrp.tab"));
+    EXPECT_TRUE(file_exists("gram.tmp"));
+}
+
 // The awk grammar with the eleven "%prec" and the "%nonassoc" of its yacc
 // original put back (the corpus file lists them as dropped, the "%nonassoc"
 // written as "%none"). The trees are bison 3.8.2's for the
