@@ -10,8 +10,12 @@ set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
-old=$1
-new=$2
+if [ $# -lt 2 ]; then
+    echo "usage: sh bench/compare_outputs.sh OLD_ZELKO NEW_ZELKO [GRAMMAR ...]" >&2
+    exit 2
+fi
+old=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")   # the runs start in folders of their own
+new=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 shift 2
 corpus=${ZELKO_CORPUS:-$root/../shared/grammars}
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -72,5 +73,13 @@ std::string corpus_grammar(const std::string& name) {
     }
     return std::string();
 }
+
+std::string test_name(std::string text) {
+    for (char& c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return text;
+}
+
+std::string grammar_file_test_name(const std::string& file) { return test_name(file.substr(0, file.find('.'))); }
 
 }  // namespace zelko::test

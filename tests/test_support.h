@@ -41,4 +41,11 @@ void copy_skeletons();
 // shared corpus folder, or "" when neither has it.
 std::string corpus_grammar(const std::string& name);
 
+// A test name made of `text`: every character that is no letter or digit
+// becomes '_' ("pcc-c" gives "pcc_c").
+std::string test_name(std::string text);
+
+// The test name of a grammar file's name without its extension ("pcc-c.zy" gives "pcc_c").
+std::string grammar_file_test_name(const std::string& file);
+
 }  // namespace zelko::test

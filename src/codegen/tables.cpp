@@ -382,13 +382,6 @@ private:
 
 }  // namespace
 
-void write_parser_tables(lr_automaton& automaton, const action_table& table) {
-    table_writer writer(automaton);
-    writer.begin();
-    for (int s = 0; s < table.state_count(); ++s) writer.write_state(table.entries_of(s));
-    writer.end(table);
-}
-
 action_table resolve_and_write_parser_tables(lr_automaton& automaton) {
     table_writer writer(automaton);
     writer.begin();

@@ -9,13 +9,10 @@
 
 namespace zelko {
 
-// Writes "lrp.tab" (through "lrp.tmp") from the resolved table; with -h the
-// parsing table goes to the table file instead.
-void write_parser_tables(lr_automaton& automaton, const action_table& table);
-
-// The same text in one walk: resolves the conflicts and writes each state's
-// entries as soon as they are settled, so the generator never holds the whole
-// table. Returns the resolved table without its entries.
+// Writes "lrp.tab" (through "lrp.tmp"; with -h the parsing table goes to the
+// table file instead) in one walk: resolves the conflicts and writes each
+// state's entries as soon as they are settled, so the generator never holds
+// the whole table. Returns the resolved table without its entries.
 action_table resolve_and_write_parser_tables(lr_automaton& automaton);
 
 // The table file's name for version `version`: "lalr" N ".tbl".

@@ -35,8 +35,8 @@ void set_version(const char* argument) {
     settings.version = n > INT_MAX ? INT_MAX : static_cast<int>(n);
 }
 
-// All rows are matched; the usage text lists only the first seven (the later
-// rows are options of our own).
+// All rows are matched; the usage text lists only the first seven. The rows
+// after -k are options of our own, documented in doc/options.txt (--help).
 const option_row option_table[] = {
     {"-n", [](const char*) { settings.no_main = true; }, "-n...No main function is generated"},
     {"-m", [](const char*) { settings.verbose = true; }, "-m...Messages from the MORV"},
@@ -46,9 +46,9 @@ const option_row option_table[] = {
     {"-s", set_version, "-sN..Set parser version number: N is an integer"},
     {"-h", [](const char*) { settings.table_file = true; }, "-h...Generate parsing table file"},
     {"-k", [](const char*) { settings.keep_temps = true; }, "-k...Keep the tempory file"},
-    {"-l", [](const char*) { settings.line_directives = true; }, "-l...#line directives to the grammar file"},
-    {"-c", [](const char*) { settings.explain_conflicts = true; }, "-c...Explain every conflict with an example"},
-    {"-p", [](const char*) { settings.packed_tables = true; }, "-p...Pack the parser's tables in the generator"},
+    {"-l", [](const char*) { settings.line_directives = true; }, nullptr},
+    {"-c", [](const char*) { settings.explain_conflicts = true; }, nullptr},
+    {"-p", [](const char*) { settings.packed_tables = true; }, nullptr},
 };
 constexpr int listed_options = 7;
 

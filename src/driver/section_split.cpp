@@ -105,7 +105,7 @@ rule_annotations split_grammar_file(file_ptr grammar_file, const std::string& ou
     write_action_function_tail(f.sa.get());
     if (settings.verbose) say("[ZELKO] processing supporting functions...\n");
     // They begin on the line of the "%%" that ended the rules.
-    if (settings.line_directives) write_text(f.suport.get(), line_directive(state.grammar_line(), state.grammar_name));
+    if (settings.line_directives) write_text(f.suport.get(), line_directive(state.line_number, state.grammar_name));
     copy_stream(grammar, f.suport.get());  // lines are neither counted nor tested here
     attach_lexer(nullptr);
     grammar_file.reset();

@@ -159,10 +159,10 @@ private:
             alternative a;
             std::optional<std::string> next_left;
             token t = next_token();
-            a.lines.line = state.grammar_line();
+            a.lines.line = state.line_number;
             for (;; t = next_token()) {
                 if (t.is_grammar_symbol()) {
-                    int line = state.grammar_line();
+                    int line = state.line_number;
                     if (t.is("ID") && colon_follows()) {
                         next_left = lexer.token_text;
                         break;
@@ -277,7 +277,7 @@ private:
     // literals and comments do not count.
     action_text read_action(int symbols) {
         action_text out;
-        out.line = state.grammar_line();
+        out.line = state.line_number;
         int depth = 0;
         for (int c; (c = get_byte()) != EOF;) {
             switch (c) {

@@ -40,10 +40,6 @@ struct run_state {
     std::vector<staged_output> outputs;      // outputs being written under new names
     std::string grammar_name;  // as given on the command line
     long output_lines = 0;     // with -l: the lines the split wrote to the output file
-
-    // The line of the grammar file that line_number stands for (sections are
-    // read in whole lines, so the two agree).
-    int grammar_line() const { return line_number; }
 };
 
 extern run_settings settings;

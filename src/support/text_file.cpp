@@ -29,15 +29,9 @@ bool read_line(std::FILE* in, std::string& line) {
 }
 
 bool read_whole_line(std::FILE* in, std::string& line) {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = getc_unlocked(in)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        line.push_back(static_cast<char>(c));
-    }
-    return any;
+    if (!read_line(in, line)) return false;
+    if (line.back() == '\n') line.pop_back();
+    return true;
 }
 
 }  // namespace zelko

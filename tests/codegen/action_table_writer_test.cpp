@@ -75,11 +75,7 @@ TEST_P(WrittenTable, TableFileIsTheResolvedTable) {
 INSTANTIATE_TEST_SUITE_P(Corpus, WrittenTable,
                          testing::Values("calc.zy", "awk.zy", "pcc-c.zy", "go.zy", "sqlite2.zy", "mysql.zy"),
                          [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             name = name.substr(0, name.find('.'));
-                             for (auto& ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
+                             return grammar_file_test_name(info.param);
                          });
 
 }  // namespace

@@ -65,11 +65,7 @@ const corpus_case corpus_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusStates, testing::ValuesIn(corpus_cases),
                          [](const testing::TestParamInfo<corpus_case>& info) {
-                             std::string name = info.param.file;
-                             name = name.substr(0, name.find('.'));
-                             for (auto& ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
+                             return grammar_file_test_name(info.param.file);
                          });
 
 }  // namespace

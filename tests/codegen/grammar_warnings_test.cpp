@@ -178,11 +178,7 @@ const corpus_count corpus_counts[] = {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusConflictCounts, testing::ValuesIn(corpus_counts),
                          [](const testing::TestParamInfo<corpus_count>& info) {
-                             std::string name = info.param.file;
-                             name = name.substr(0, name.find('.'));
-                             for (auto& ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
+                             return grammar_file_test_name(info.param.file);
                          });
 
 }  // namespace

@@ -26,23 +26,6 @@ void build(const std::string& grammar, const std::vector<std::string>& options =
     ASSERT_EQ(compile_parser(c_builds().front(), "parser.c " + extra, "parser", sanitizers), "");
 }
 
-struct run_case {
-    std::string input;
-    std::string out;
-    std::string err;
-    int status;
-};
-
-void expect_runs(const std::vector<run_case>& cases) {
-    for (const run_case& c : cases) {
-        SCOPED_TRACE(c.input);
-        program_run run = run_program("parser", c.input);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, c.err);
-        EXPECT_EQ(run.status, c.status);
-    }
-}
-
 // A lexer over the text in `input` (declared with the grammar's
 // declarations): words of letters are w with the word as value, other
 // characters stand for themselves.
@@ -123,7 +106,7 @@ TEST(runtime_arena, a_tree_built_in_the_actions_outlives_the_parse) {
               "   }\n",
           {"-n"});
     ASSERT_FALSE(HasFatalFailure());
-    expect_runs({{"", "(+ (+ alpha beta) gamma) 0\n(+ one two) 0\n0\n", "", 0}});
+    expect_cases({{"", "(+ (+ alpha beta) gamma) 0\n(+ one two) 0\n0\n", "", 0}});
 }
 
 // An action that starts a parse of its own ("include", three deep): the
@@ -170,7 +153,7 @@ TEST(runtime_reentry, a_parse_started_from_an_action_leaves_the_outer_one_intact
               "   }\n",
           {"-n"});
     ASSERT_FALSE(HasFatalFailure());
-    expect_runs({{"",
+    expect_cases({{"",
                   "word first\n"
                   "word deep\n"
                   "word bottom\nend\nincluded deepest: 0 2\n"
@@ -209,7 +192,7 @@ TEST(runtime_fresh_parse, lines_and_token_texts_start_afresh) {
         ASSERT_FALSE(HasFatalFailure());
         write_file("one.txt", "x\n\n\n\n x\n");
         write_file("two.txt", "x\n y\n");
-        expect_runs({{"", "0\n1\n", "line 2: syntax error at unknown token 'y'; expected: x\n", 0}});
+        expect_cases({{"", "0\n1\n", "line 2: syntax error at unknown token 'y'; expected: x\n", 0}});
     }
     {
         scratch_dir dir;
@@ -228,7 +211,7 @@ TEST(runtime_fresh_parse, lines_and_token_texts_start_afresh) {
               "   return c == 'a' || c == 'b' ? ZELKO_CHAR ('a') : ZELKO_UNKNOWN;\n"
               "   }\n");
         ASSERT_FALSE(HasFatalFailure());
-        expect_runs({
+        expect_cases({
             {"ab#", "", "syntax error at unknown token; expected: a\n", 1},
             {"a?", "", "syntax error at unknown token 'mystery'; expected: a\n", 1},
         });
@@ -251,7 +234,7 @@ TEST(runtime_positions, symbols_and_rules_carry_their_place) {
           "   printf (\"%s %d.%d-%d.%d\\n\", what, p->first_line, p->first_column, p->last_line, p->last_column);\n"
           "   }\n");
     ASSERT_FALSE(HasFatalFailure());
-    expect_runs({
+    expect_cases({
         {"x  y\n  b", "a 1.1-1.4\ny 1.4-1.4\ns 1.1-2.3\nopt 1.4-1.4\nb 2.3-2.3\n", "", 0},
         {"\n x y c\nb", "a 2.2-2.4\ny 2.4-2.4\ns 2.2-3.1\nopt 2.6-2.6\nb 3.1-3.1\n", "", 0},
         {"x y\n  zz", "a 1.1-1.3\ny 1.3-1.3\n",
@@ -293,7 +276,7 @@ TEST(runtime_report, a_reporter_of_the_program_gets_each_error) {
           "   fputc ('\\n', stderr);\n"
           "   }\n");
     ASSERT_FALSE(HasFatalFailure());
-    expect_runs({
+    expect_cases({
         {"n;(n;)", "", "", 0},
         {"n;)n;", "", "input:1:3: ), expecting n ( end of input\n", 1},
         {"n;(n;n", "", "input:1:7: end of input, expecting ;\n", 1},
@@ -330,7 +313,7 @@ TEST(runtime_lexer_interface, a_lexer_in_another_file_uses_the_named_functions) 
           "sum : sum '+' NUM | NUM ;\n%%\n",
           {"-s3"}, "lexer.c");
     ASSERT_FALSE(HasFatalFailure());
-    expect_runs({
+    expect_cases({
         {"n + n\n+ n", "", "", 0},
         {"n +\n+ n", "", "line 2: syntax error at '+'; expected: NUM\n", 1},
     });

@@ -17,13 +17,6 @@
 namespace zelko::test {
 namespace {
 
-struct parse_case {
-    std::string input;
-    std::string out;
-    std::string err;
-    int status;
-};
-
 c_build first_build() { return c_builds().front(); }
 
 // Generates the parser of `grammar` and compiles it with `with` (plus `flags`).
@@ -35,16 +28,6 @@ void build(const std::string& grammar, const std::vector<std::string>& options =
     std::string console;
     ASSERT_EQ(generate_parser("g.zy", args, &console), 0) << console;
     ASSERT_EQ(compile_parser(with, "parser.c", "parser", flags), "");
-}
-
-void expect_cases(const std::vector<parse_case>& cases) {
-    for (const parse_case& c : cases) {
-        SCOPED_TRACE(c.input);
-        program_run run = run_program("parser", c.input);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, c.err);
-        EXPECT_EQ(run.status, c.status);
-    }
 }
 
 // With every compiler present, as C99 and as C11, with the tables packed

@@ -1,5 +1,7 @@
 #include "runtime_support.h"
 
+#include <gtest/gtest.h>
+
 #include "test_support.h"
 
 namespace zelko::test {
@@ -63,6 +65,16 @@ program_run run_program(const std::string& program, const std::string& input) {
     run.out = read_file("out.txt");
     run.err = read_file("err.txt");
     return run;
+}
+
+void expect_cases(const std::vector<parse_case>& cases) {
+    for (const parse_case& c : cases) {
+        SCOPED_TRACE(c.input);
+        program_run run = run_program("parser", c.input);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.status, c.status);
+    }
 }
 
 std::string example_file(const std::string& name) {

@@ -57,6 +57,17 @@ struct program_run {
 // Runs `program` with `input` on standard input (at most 60 s).
 program_run run_program(const std::string& program, const std::string& input);
 
+// An input of the program "parser" with the output, reports and status it must give.
+struct parse_case {
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+// Runs "parser" on every case and checks what it gives.
+void expect_cases(const std::vector<parse_case>& cases);
+
 // Path of a file of examples/.
 std::string example_file(const std::string& name);
 

@@ -245,10 +245,7 @@ TEST_P(Counterexamples, EveryConflictHasAnExampleThatParsesBothWays) {
 
 INSTANTIATE_TEST_SUITE_P(Grammars, Counterexamples, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<grammar_case>& info) {
-                             std::string name;
-                             for (char ch : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
+                             return test::test_name(info.param.name);
                          });
 
 // The rules of a "gram.tmp" text as a grammar for the recogniser.
@@ -305,10 +302,7 @@ TEST_P(CorpusCounterexamples, EveryConflictIsExplainedByExamplesThatHold) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusCounterexamples, ::testing::ValuesIn(corpus_cases),
                          [](const ::testing::TestParamInfo<corpus_case>& info) {
-                             std::string name;
-                             for (char ch : std::string(info.param.file))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
+                             return test::test_name(info.param.file);
                          });
 
 }  // namespace
