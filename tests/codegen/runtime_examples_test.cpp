@@ -91,18 +91,24 @@ std::vector<example> examples() {
 
 class runtime_examples : public ::testing::TestWithParam<c_build> {};
 
-// Also with -l: the #line directives change nothing in what the parser does.
+// Also with -l (the #line directives change nothing in what the parser
+// does) and with -p; those two compile at -O2, whose flow analysis warns
+// about what -O1 does not look at.
 TEST_P(runtime_examples, compile_cleanly_and_give_the_expected_results) {
+    const struct {
+        const char* option;
+        const char* flags;
+    } variants[] = {{"", ""}, {"-l", "-O2"}, {"-p", "-O2"}};
     for (const example& ex : examples())
-        for (bool line_directives : {false, true}) {
-            SCOPED_TRACE(ex.grammar + (line_directives ? " -l" : ""));
+        for (const auto& variant : variants) {
+            SCOPED_TRACE(ex.grammar + " " + variant.option + " " + variant.flags);
             scratch_dir dir;
             std::vector<std::string> args{"parser.c"};
             args.insert(args.end(), ex.options.begin(), ex.options.end());
-            if (line_directives) args.push_back("-l");
+            if (*variant.option != 0) args.push_back(variant.option);
             std::string console;
             ASSERT_EQ(generate_parser(example_file(ex.grammar), args, &console), 0) << console;
-            ASSERT_EQ(compile_parser(GetParam(), "parser.c", "parser"), "");
+            ASSERT_EQ(compile_parser(GetParam(), "parser.c", "parser", variant.flags), "");
             for (const example_case& c : ex.cases) {
                 SCOPED_TRACE(c.input.substr(0, 60));
                 program_run run = run_program("parser", c.input);
