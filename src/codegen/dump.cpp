@@ -74,7 +74,7 @@ private:
         std::fputs("=================================================\n", f_);
     }
 
-    void dump_item(const item_set& set, const lr_item& item) {
+    void dump_item(const lr_item& item, const std::vector<item_transit>& transits) {
         dump_rule(*item.rule);
         std::fprintf(f_, "      Dot at: %d \n", item.dot);
         // A kernel item owns its list; a closure item shows its group's list.
@@ -85,8 +85,8 @@ private:
         if (item.is_kernel()) std::fputs("\n", f_);
         else terminal_list(item.look_aheads);
         std::fputs("      transit: \n", f_);
-        for (const transit_entry& t : transits_of(set, item)) {
-            std::fprintf(f_, "<%s, %d, %d> ", t.sym->name.c_str(), t.target_state, t.target_rule);
+        for (const item_transit& t : transits) {
+            std::fprintf(f_, "<%s, %d, %d> ", t.sym->name.c_str(), t.target_state, t.rule);
             std::fputs(" ", f_);
         }
         std::fputs("\n", f_);
@@ -95,9 +95,12 @@ private:
 
     void dump_collection() {
         std::fprintf(f_, "\n***** TOTAL ITEM: %d ******\n", static_cast<int>(a_.collection.size()));
+        closure_walk walk(*a_.g);
         for (const auto& set : a_.collection) {
             std::fprintf(f_, "[I %d] ................................\n", set->number);
-            for (const lr_item& item : set->items) dump_item(*set, item);
+            item_transits transits = recorded_transits(a_, walk, *set);
+            for (std::size_t i = 0; i < set->items.size(); ++i)
+                dump_item(set->items[i], transits.by_owner[static_cast<std::size_t>(transits.owner[i])]);
         }
         std::fputs("\n***** End of Item list *****\n", f_);
     }

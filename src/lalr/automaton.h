@@ -68,7 +68,6 @@ struct lr_item {
     const prod_rule* rule;
     int dot;                  // 1-based position of the symbol after the dot; 0 when complete
     list_id look_aheads;      // own list (kernel) or the closure group of the left side
-    int transit_owner;        // ordinal among the state's kernel items of the one whose transitions it shares
     list_id goto_list = -1;   // symbol after the dot has a transition: the list of the item it leads to
 
     // Closure items have the dot before their first symbol; the start item is a kernel item.
@@ -79,11 +78,9 @@ struct lr_item {
     }
 };
 
-struct transit_entry {
-    const symbol* sym;
-    int target_state;
-    int target_rule;  // rule number of the item it leads to
-};
+// A symbol after a dot that the state has a transition on ("error" and the
+// empty symbol have none).
+inline bool has_transition(const grammar& g, const symbol* x) { return x && x->in_list && !is_epsilon(g, x); }
 
 struct closure_group {
     const symbol* nonterminal;
@@ -92,18 +89,67 @@ struct closure_group {
 
 struct item_set {
     int number = 0;
+    const symbol* accessing = nullptr;      // the symbol before the dot of its kernel items (none in state 0)
     std::vector<lr_item> items;             // by rule number; kernel items before the closure item of their rule
-    std::vector<transit_entry> transits;    // grouped by owner kernel item, in recording order
-    std::vector<int> transit_begin;         // per kernel ordinal: its first transit; one more at the end
+    // The target states, one per symbol after a dot (the target's accessing
+    // symbol), ordered by the first kernel item whose transitions include the
+    // symbol (see closure_walk), then by symbol number.
+    std::vector<int> transits;
     std::vector<closure_group> groups;      // every non-terminal that stands after a dot
 };
 
-// The transitions that `item` shares with its kernel item, in recording order.
-inline std::span<const transit_entry> transits_of(const item_set& set, const lr_item& item) {
-    auto first = static_cast<std::size_t>(set.transit_begin[static_cast<std::size_t>(item.transit_owner)]);
-    auto last = static_cast<std::size_t>(set.transit_begin[static_cast<std::size_t>(item.transit_owner) + 1]);
-    return std::span<const transit_entry>(set.transits).subspan(first, last - first);
-}
+struct kernel_position {
+    const prod_rule* rule;
+    int dot;
+};
+
+// The closure of a kernel by passes over the items in set order: an item
+// inserted behind the one being expanded is expanded in the same pass, one
+// inserted in front of it in the next. The first expansion of a non-terminal
+// inserts all of its rules, and so decides which kernel item each of them
+// shares its transitions with (its owner). Reused from kernel to kernel.
+class closure_walk {
+public:
+    explicit closure_walk(const grammar& g);
+    ~closure_walk();
+    closure_walk(const closure_walk&) = delete;
+    closure_walk& operator=(const closure_walk&) = delete;
+
+    // Closes `kernel` (in set order); rules() are then the closure's rules by number.
+    void close(std::span<const kernel_position> kernel);
+    const std::vector<int>& rules() const { return rules_; }
+    // The kernel ordinal whose expansion inserted `rule` in the last close().
+    int owner(int rule) const { return owner_[static_cast<std::size_t>(rule)]; }
+    const grammar& grammar_of() const { return g_; }
+
+private:
+    class pass_queue;
+
+    bool expand(const prod_rule& rule, int dot, int owner, bool from_kernel);
+    bool all_expanded() const;
+
+    const grammar& g_;
+    int walk_ = 0;
+    std::vector<int> present_;   // per rule: the walk whose closure holds (rule, 1)
+    std::vector<int> owner_;     // per rule
+    std::vector<int> expanded_;  // per symbol: the walk in which it was expanded
+    std::vector<int> rules_;
+    std::unique_ptr<pass_queue> ahead_;
+};
+
+// The transitions each item of a state shares with its kernel item, as the
+// collection records them for the dump: per kernel item, by symbol number,
+// then by source item in set order; `rule` is the rule of the item the
+// transition leads to.
+struct item_transit {
+    const symbol* sym;
+    int target_state;
+    int rule;
+};
+struct item_transits {
+    std::vector<int> owner;                           // per item in set order: the kernel ordinal it shares with
+    std::vector<std::vector<item_transit>> by_owner;  // per kernel ordinal
+};
 
 struct lr_automaton {
     std::unique_ptr<grammar> g;
@@ -114,6 +160,8 @@ struct lr_automaton {
     int entry_count = 0;
     int look_ahead_passes = 0;  // measured: passes until nothing changed
 };
+
+item_transits recorded_transits(const lr_automaton& a, closure_walk& walk, const item_set& set);
 
 // Builds the grammar from the two temporary files and an empty collection.
 std::unique_ptr<lr_automaton> make_automaton(const char* gram_file_name, const char* prec_file_name,

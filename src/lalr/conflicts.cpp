@@ -100,7 +100,8 @@ private:
     }
 
     void lay_out_state(const item_set& set) {
-        for (const transit_entry& t : set.transits) ++shift_counts_[t.sym->number];
+        for (const lr_item& item : set.items)
+            if (const symbol* x = item.next_symbol(); has_transition(g_, x)) ++shift_counts_[x->number];
         touched_.clear();
         for (const reduction& red : reductions_of(set)) {
             for (std::uint16_t term : a_.look_aheads.terms(red.look_aheads)) {
@@ -118,11 +119,12 @@ private:
                     t_.rule_reduced[static_cast<std::size_t>(red.rule->number)] = 1;
             }
         }
-        for (const transit_entry& t : set.transits) {
-            shift_counts_[t.sym->number] = 0;
-            if (!take(*t.sym, set.number)) continue;
-            action_kind kind = t.sym->kind == terminal ? action_kind::shift : action_kind::go_to;
-            t_.entries.push_back(table_entry::make(t.sym->number, kind, t.target_state));
+        for (int target : set.transits) {
+            const symbol& x = *a_.collection[static_cast<std::size_t>(target)]->accessing;
+            shift_counts_[x.number] = 0;
+            if (!take(x, set.number)) continue;
+            action_kind kind = x.kind == terminal ? action_kind::shift : action_kind::go_to;
+            t_.entries.push_back(table_entry::make(x.number, kind, target));
         }
         count_shift_reduce_of_state();
     }

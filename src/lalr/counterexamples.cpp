@@ -293,7 +293,8 @@ struct counterexample_finder::index {
 
     void index_state(const item_set& set) {
         auto& edges = gotos[set.number];
-        for (const transit_entry& t : set.transits) edges.push_back({t.sym->number, t.target_state, false});
+        for (int target : set.transits)
+            edges.push_back({a.collection[static_cast<std::size_t>(target)]->accessing->number, target, false});
         std::sort(edges.begin(), edges.end(), [](const goto_edge& x, const goto_edge& y) { return x.sym < y.sym; });
         edges.erase(std::unique(edges.begin(), edges.end(),
                                 [](const goto_edge& x, const goto_edge& y) { return x.sym == y.sym; }),

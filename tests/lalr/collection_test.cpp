@@ -46,6 +46,13 @@ const lr_item* complete_item(const lr_automaton& a, int rule) {
     return nullptr;
 }
 
+// The symbols of a state's transitions, in row order.
+std::string row_of(const lr_automaton& a, const item_set& set) {
+    std::string out;
+    for (int target : set.transits) out.append(out.empty() ? "" : " ").append(a.collection[target]->accessing->name);
+    return out;
+}
+
 }  // namespace
 
 TEST(Collection, SingleRuleGivesThreeStatesWithSharedTransitions) {
@@ -56,10 +63,9 @@ TEST(Collection, SingleRuleGivesThreeStatesWithSharedTransitions) {
     EXPECT_EQ(items_of(*a, 1), "0.0");
     EXPECT_EQ(items_of(*a, 2), "1.0");
     const item_set& s0 = *a->collection[0];
-    EXPECT_EQ(s0.items[1].transit_owner, 0);  // the closure item shares the start item's transitions
-    ASSERT_EQ(s0.transits.size(), 2u);
-    EXPECT_EQ(s0.transits[0].sym->name, "S");
-    EXPECT_EQ(s0.transits[1].sym->name, "a");
+    closure_walk walk(*a->g);
+    EXPECT_EQ(recorded_transits(*a, walk, s0).owner[1], 0);  // the closure item shares the start item's transitions
+    EXPECT_EQ(row_of(*a, s0), "S a");
     EXPECT_EQ(names(*a, s0.items[0].look_aheads), "I_REM");
     EXPECT_EQ(names(*a, s0.items[1].look_aheads), "I_REM");
 }
@@ -92,7 +98,30 @@ TEST(Collection, ClosureItemsInsertedAheadAreExpandedInTheSamePass) {
     auto a = automaton_of("e t \nt f \nf x \nf ( e ) \n");
     EXPECT_EQ(items_of(*a, 0), "0.1 1.1 2.1 3.1 4.1");
     // Every closure item shares the transitions of the start item.
-    for (const lr_item& i : a->collection[0]->items) EXPECT_EQ(i.transit_owner, 0);
+    closure_walk walk(*a->g);
+    for (int owner : recorded_transits(*a, walk, *a->collection[0]).owner) EXPECT_EQ(owner, 0);
+}
+
+TEST(Collection, TransitionsAreOnePerSymbolOrderedByTheirFirstKernelItem) {
+    test::scratch_dir dir;
+    // After a: the kernel S -> a . X, S -> a . Y b, S -> a . Y c; X's rules
+    // belong to the first kernel item, Y's to the second.
+    auto a = automaton_of("S a X \nS a Y b \nS a Y c \nX c \nX b d \nY b \nY EpsiloN\n");
+    const item_set* after_a = nullptr;
+    for (const auto& set : a->collection)
+        if (!set->items.empty() && set->items[0].rule->number == 1 && set->items[0].dot == 2) after_a = set.get();
+    ASSERT_NE(after_a, nullptr);
+    // b is after the dot of X -> . b d and of Y -> . b: the first owner places it.
+    EXPECT_EQ(row_of(*a, *after_a), "X b c Y");
+    closure_walk walk(*a->g);
+    item_transits recorded = recorded_transits(*a, walk, *after_a);
+    ASSERT_EQ(recorded.by_owner.size(), 3u);
+    std::string lists;
+    for (const auto& list : recorded.by_owner) {
+        for (const item_transit& t : list) lists += t.sym->name + std::to_string(t.rule) + " ";
+        lists += "| ";
+    }
+    EXPECT_EQ(lists, "X1 b5 c4 | Y2 b6 | Y3 | ");
 }
 
 TEST(LookAheads, ListIdiomGetsTheItemsFirstSymbols) {
