@@ -4,8 +4,10 @@
    each sentence one parse. Sentences that either parser rejects (the
    grammars' conflicts are not all settled alike) are left out first, so
    both parse exactly the same tokens.
-   Usage: big SENTENCES NAMES. Prints: tokens sentences left-out, then
-   bison's and ZELKO's median seconds over nine alternating runs. */
+   Usage: big SENTENCES NAMES [zelko|bison]. Prints: tokens sentences
+   left-out, then bison's and ZELKO's median seconds over nine alternating
+   runs. With a third argument only that parser parses, nine times, so that
+   a timer outside the program compares two builds of one side. */
 #ifndef _POSIX_C_SOURCE
 #define _POSIX_C_SOURCE 200112L
 #endif
@@ -194,9 +196,10 @@ int main(int argc, char **argv)
    size_t name_count, i, left_out;
    char **names;
    int *zelko_code, *bison_code_of, *zelko, *bison, run;
-   if (argc != 3)
+   const char *only = argc == 4 ? argv[3] : "";
+   if (argc < 3 || argc > 4 || (argc == 4 && strcmp (only, "zelko") != 0 && strcmp (only, "bison") != 0))
       {
-      fprintf (stderr, "usage: %s SENTENCES NAMES\n", argv[0]);
+      fprintf (stderr, "usage: %s SENTENCES NAMES [zelko|bison]\n", argv[0]);
       return 3;
       }
    if (zelko_side_init () != 0)
@@ -215,8 +218,8 @@ int main(int argc, char **argv)
    bison = coded (&s, bison_code_of);
    for (run = 0; run < RUNS; run++)
       {
-      bison_time[run] = parse_all (bison_side_parse, bison, s.count);
-      zelko_time[run] = parse_all (zelko_side_parse, zelko, s.count);
+      bison_time[run] = strcmp (only, "zelko") == 0 ? 0 : parse_all (bison_side_parse, bison, s.count);
+      zelko_time[run] = strcmp (only, "bison") == 0 ? 0 : parse_all (zelko_side_parse, zelko, s.count);
       }
    qsort (bison_time, RUNS, sizeof (double), by_value);
    qsort (zelko_time, RUNS, sizeof (double), by_value);
