@@ -58,9 +58,10 @@ public:
             std::fprintf(tab_.get(), "%s PARSING_TABLE parsing_table%d\n", define, n_);
             std::fprintf(tab_.get(), "int parsing_table%d[][2] = {\n", n_);
         }
-        tmp_ = create("lrp.tmp", "w+");  // a link of that name is refused before the guard could remove it
-        guard_.armed = true;
-        if (!settings.keep_temps) watch_file("lrp.tmp");
+        // A link of that name is refused before the guard could remove it;
+        // held in memory, the file never exists.
+        tmp_ = open_scratch_file();
+        guard_.armed = !held_temp_file("lrp.tmp");
         if (!packed_) {
             std::fprintf(tmp_.get(), "%s STATE state%d\n", define, n_);
             std::fprintf(tmp_.get(), "int state%d[][2] = {\n", n_);
@@ -92,8 +93,8 @@ public:
         finish_parsing_table(table);
         write_error_tables(table);
         append_scratch_file();
+        if (guard_.armed && !settings.keep_temps) std::remove("lrp.tmp");
         guard_.armed = false;
-        if (!settings.keep_temps) std::remove("lrp.tmp");
     }
 
 private:
@@ -117,6 +118,16 @@ private:
             zelko_exit(2);
         }
         return f;
+    }
+
+    // "lrp.tmp" is no temporary file of the clean-up: the writer removes it.
+    static file_ptr open_scratch_file() {
+        if (!settings.keep_temps) {
+            file_ptr f = create_temp_file("lrp.tmp", "w+");
+            if (!held_temp_file("lrp.tmp")) std::erase(state.created_temps, "lrp.tmp");
+            return f;
+        }
+        return create("lrp.tmp", "w+");
     }
 
     int state_count() const { return static_cast<int>(a_.collection.size()); }
@@ -372,10 +383,16 @@ private:
     void append_scratch_file() {
         close_checked(tab_, "lrp.tab");
         file_ptr out = create("lrp.tab", "a");
-        check_written(tmp_.get(), "lrp.tmp");
-        std::rewind(tmp_.get());
-        copy_stream(tmp_.get(), out.get());
-        tmp_.reset();
+        if (const held_temp* held = held_temp_file("lrp.tmp")) {
+            close_checked(tmp_, "lrp.tmp");
+            std::string_view text = held_text(*held);
+            std::fwrite(text.data(), 1, text.size(), out.get());
+        } else {
+            check_written(tmp_.get(), "lrp.tmp");
+            std::rewind(tmp_.get());
+            copy_stream(tmp_.get(), out.get());
+            tmp_.reset();
+        }
         close_checked(out, "lrp.tab");
     }
 };

@@ -118,24 +118,42 @@ void apply_option(const char* argument) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Does `name` lead to one of the run's temporary files in the current
-// directory? Compared after resolving links, and by identity where both exist
-// (a hard link).
-bool names_temporary_file(const std::string& name) {
-    static const char* const temporaries[] = {"gram.tmp", "sa.tmp", "prec.tmp", "suport.tmp", "lrp.tab", "lrp.tmp"};
-    std::error_code ec;
-    std::filesystem::path here = std::filesystem::canonical(".", ec);
-    if (ec) return false;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(link_target(name)), ec);
-    if (ec) return false;
-    struct stat named, temporary;
-    bool exists = stat(name.c_str(), &named) == 0;
-    for (const char* t : temporaries) {
-        if (resolved == here / t) return true;
-        if (exists && lstat(t, &temporary) == 0 && same_file(named, temporary)) return true;
+// The run's temporary files in the current directory, looked up once for all
+// the names that are checked against them.
+struct temporary_files {
+    std::filesystem::path here;
+    std::vector<std::filesystem::path> paths;
+    std::vector<struct stat> existing;  // those that exist now (a hard link may lead to one)
+
+    bool find() {
+        static const char* const names[] = {"gram.tmp", "sa.tmp", "prec.tmp", "suport.tmp", "lrp.tab", "lrp.tmp"};
+        std::error_code ec;
+        here = std::filesystem::canonical(".", ec);
+        if (ec) return false;
+        for (const char* t : names) {
+            paths.push_back(here / t);
+            struct stat st;
+            if (lstat(t, &st) == 0) existing.push_back(st);
+        }
+        return true;
     }
-    return false;
-}
+
+    // Does `name` lead to one of them? Compared after resolving links, and by
+    // identity where both exist (a hard link).
+    bool named_by(const std::string& name) const {
+        std::error_code ec;
+        std::filesystem::path resolved =
+            std::filesystem::weakly_canonical(std::filesystem::absolute(link_target(name)), ec);
+        if (ec) return false;
+        for (const auto& p : paths)
+            if (resolved == p) return true;
+        struct stat named;
+        if (existing.empty() || stat(name.c_str(), &named) != 0) return false;
+        for (const struct stat& t : existing)
+            if (same_file(named, t)) return true;
+        return false;
+    }
+};
 
 // The files the run writes besides the temporary ones: the out-file, and the
 // dump and the table file when they are asked for.
@@ -192,14 +210,17 @@ void apply_options(int argc, const char* const* argv, int first) {
 void check_file_names(std::FILE* grammar, const std::string& grammar_name, const std::string& out_name) {
     std::vector<std::string> outputs = output_names(out_name);
     struct stat in, out;
+    bool grammar_known = fstat(fileno(grammar), &in) == 0;
     for (const std::string& name : outputs)
-        if (fstat(fileno(grammar), &in) == 0 && stat(name.c_str(), &out) == 0 && same_file(in, out)) {
+        if (grammar_known && stat(name.c_str(), &out) == 0 && same_file(in, out)) {
             say("[ZELKO] Error: output file %s is the grammar file.\n", name.c_str());
             zelko_exit(1);
         }
     outputs.insert(outputs.begin(), grammar_name);
+    temporary_files temporaries;
+    if (!temporaries.find()) return;
     for (const std::string& name : outputs)
-        if (names_temporary_file(name)) {
+        if (temporaries.named_by(name)) {
             say("[ZELKO] Error: %s is the name of a temporary file.\n", name.c_str());
             zelko_exit(1);
         }

@@ -43,6 +43,12 @@ void write_main(std::FILE* out) {
 // without -l), and each marker line that the rules reader left after an action
 // becomes a directive back to the output's own next line.
 void copy_file(std::FILE* out, const std::string& file_name, line_counter* lines, const std::string& out_name) {
+    const held_temp* held = held_temp_file(file_name);
+    if (held && !lines) {
+        std::string_view text = held_text(*held);
+        std::fwrite(text.data(), 1, text.size(), out);
+        return;
+    }
     file_ptr in = open_own_file(file_name, "r");
     if (!in) cannot_read(file_name);
     if (!lines) return copy_stream(in.get(), out);
@@ -55,13 +61,13 @@ void copy_file(std::FILE* out, const std::string& file_name, line_counter* lines
 
 // A parser built from a missing, empty, truncated or damaged skeleton would be
 // incomplete: the run fails instead (the reader has reported a wrong checksum).
-void copy_decoded_file(std::FILE* out, const std::string& file_name, line_counter* lines) {
+// `text` is room for the decoded text, kept from one skeleton to the next.
+void copy_decoded_file(std::FILE* out, const std::string& file_name, line_counter* lines, std::string& text) {
     file_ptr in = open_skeleton(file_name);
     if (!in) {
         say("[ZELKO] Error: can not open file %s to read.\n", file_name.c_str());
         zelko_exit(2);
     }
-    std::string text;
     int result = read_skeleton_text(in.get(), skeleton_piece_limit, text);
     write_text(out, text);
     if (lines) lines->count(text);
@@ -89,11 +95,12 @@ void assemble_output(const std::string& out_file_name) {
     line_counter counter(state.output_lines + macro_guard_lines);
     line_counter* lines = settings.line_directives ? &counter : nullptr;
     write_macro_guards(out.get(), settings.version);
-    copy_decoded_file(out.get(), "parser1.gen", lines);
+    std::string skeleton;
+    copy_decoded_file(out.get(), "parser1.gen", lines, skeleton);
     copy_file(out.get(), "lrp.tab", lines, out_file_name);
     copy_file(out.get(), "sa.tmp", lines, out_file_name);
-    copy_decoded_file(out.get(), "zelkolex.gen", lines);
-    copy_decoded_file(out.get(), "parser2.gen", lines);
+    copy_decoded_file(out.get(), "zelkolex.gen", lines, skeleton);
+    copy_decoded_file(out.get(), "parser2.gen", lines, skeleton);
     copy_file(out.get(), "suport.tmp", lines, out_file_name);
     end_user_code(out.get(), lines, out_file_name);
     if (!settings.no_main) write_main(out.get());

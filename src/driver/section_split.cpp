@@ -16,12 +16,12 @@ struct split_files {
 
 // The output file is written under a new name until the run succeeds.
 file_ptr create_file(const std::string& name, bool temporary) {
-    file_ptr f = temporary ? open_own_file(name, "w+") : create_output(name, "w+");
+    if (temporary) return create_temp_file(name, "w+");
+    file_ptr f = create_output(name, "w+");
     if (!f) {
         say("[ZELKO] Open file %s error.\n", name.c_str());
         zelko_exit(2);
     }
-    if (temporary) note_temp_created(name);
     return f;
 }
 

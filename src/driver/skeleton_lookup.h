@@ -19,8 +19,10 @@ std::string executable_dir();
 // Opens `name` for reading from the first of `dirs` that has it; null when none does.
 file_ptr open_first(const std::string& name, const std::vector<std::string>& dirs);
 
-// Opens the skeleton file `name` from the first of skeleton_dirs() that has it.
+// Opens the skeleton file `name` from the first of skeleton_dirs() that has it
+// (the others are looked up only when the current directory has none).
 inline file_ptr open_skeleton(const std::string& name) {
+    if (file_ptr here = open_file(name, "r")) return here;
     return open_first(name, skeleton_dirs());
 }
 

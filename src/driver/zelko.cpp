@@ -43,6 +43,12 @@ private:
     std::new_handler previous_;
 };
 
+// Frees the temporary texts held in memory once every stream of the run is
+// closed (a stream writes its last text into its record when it closes).
+struct held_temps_release {
+    ~held_temps_release() { state.held_temps.clear(); }
+};
+
 void run_sequence(int argc, const char* const* argv) {
     if (answer_help_or_version(argc, argv)) return;
     if (argc < 2) usage_error();
@@ -70,6 +76,7 @@ int run_zelko(int argc, const char* const* argv) {
     reset_run();
     reset_lexer();
     new_handler_restorer restorer;
+    held_temps_release release;
     signal_clean_up on_signal;
     try {
         run_sequence(argc, argv);

@@ -1,5 +1,11 @@
 #include "frontend/skeleton_codec.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 #include "support/run.h"
 
 namespace zelko {
@@ -24,6 +30,35 @@ bool read_look_ahead(std::FILE* in, skeleton_reader& reader) {
     reader.look_ahead = static_cast<unsigned char>(b);
     reader.look_ahead_read = true;
     return true;
+}
+
+// Unscrambles `n` bytes in place, eight at a time, and answers the sum of
+// the plain bytes (modulo 2^32: only its low byte is compared). Each 16-bit
+// lane of `lanes` adds two bytes a step, so 128 steps cannot overflow it.
+unsigned unscramble_in_place(char* p, std::size_t n) {
+    constexpr std::uint64_t low_bits = 0x1F1F1F1F1F1F1F1FULL;  // a byte's top five bits, moved down by three
+    constexpr std::uint64_t byte_pairs = 0x00FF00FF00FF00FFULL;
+    static_assert(rotation == 3);
+    unsigned sum = 0;
+    std::size_t i = 0;
+    const std::size_t words_end = n - n % 8;
+    while (i < words_end) {
+        std::uint64_t lanes = 0;
+        const std::size_t end = std::min(words_end, i + 8 * 128);
+        for (; i < end; i += 8) {
+            std::uint64_t x;
+            std::memcpy(&x, p + i, 8);
+            x = ((x >> 3) & low_bits) | ((x << 5) & ~low_bits);
+            std::memcpy(p + i, &x, 8);
+            lanes += (x & byte_pairs) + ((x >> 8) & byte_pairs);
+        }
+        for (int lane = 0; lane < 4; ++lane) sum += static_cast<unsigned>((lanes >> (16 * lane)) & 0xFFFF);
+    }
+    for (; i < n; ++i) {
+        p[i] = static_cast<char>(unscramble_byte(static_cast<unsigned char>(p[i])));
+        sum += static_cast<unsigned char>(p[i]);
+    }
+    return sum;
 }
 
 }  // namespace
@@ -69,21 +104,24 @@ int read_skeleton_line(std::FILE* in, char* buffer, int limit, skeleton_reader& 
 // and written up to the last point where a piece ended.
 int read_skeleton_text(std::FILE* in, int limit, std::string& text) {
     std::string& plain = text;
-    plain.clear();
+    // Room for the whole file at once where its size is known (a caller that
+    // reuses `text` keeps its room): the file is then read without growing,
+    // copying or clearing the text again. A short read is the end of the file.
+    struct stat st;
+    bool sized = fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode);
+    std::size_t step = sized ? static_cast<std::size_t>(st.st_size) + 1 : std::size_t{1} << 16;
     std::size_t size = 0;
     for (;;) {
-        plain.resize(size + (1 << 16));
-        std::size_t n = std::fread(plain.data() + size, 1, plain.size() - size, in);
+        if (plain.size() < size + step) plain.resize(size + step);
+        std::size_t asked = plain.size() - size;
+        std::size_t n = std::fread(plain.data() + size, 1, asked, in);
         size += n;
-        if (n == 0) break;
+        if (n < asked) break;
+        step = std::size_t{1} << 16;
     }
     plain.resize(size);
     if (plain.empty()) return -1;
-    unsigned sum = 0;
-    for (char& c : plain) {
-        c = static_cast<char>(unscramble_byte(static_cast<unsigned char>(c)));
-        sum += static_cast<unsigned char>(c);
-    }
+    unsigned sum = unscramble_in_place(plain.data(), plain.size());
     int stored = static_cast<unsigned char>(plain.back());
     plain.pop_back();
     if (limit <= 0) {  // the reader's first piece is empty

@@ -3,7 +3,10 @@
 
 #include <signal.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zelko {
@@ -30,6 +33,19 @@ struct staged_output {
     std::string path;
 };
 
+// A temporary file held in memory instead of on disk: the text a stream made
+// by open_memstream wrote (`data` and `size` are set when it is flushed or
+// closed, so a record must outlive its stream).
+struct held_temp {
+    explicit held_temp(std::string file_name) : name(std::move(file_name)) {}
+    ~held_temp() { std::free(data); }
+    held_temp(const held_temp&) = delete;
+    held_temp& operator=(const held_temp&) = delete;
+    std::string name;
+    char* data = nullptr;
+    std::size_t size = 0;
+};
+
 // State that several stages read and advance during one run.
 struct run_state {
     int line_number = 1;   // next grammar-file line to be read
@@ -38,6 +54,7 @@ struct run_state {
     std::vector<char> bare_cases;  // per case: 1 when its alternative has no action of its own
     std::vector<std::string> created_temps;  // temporary files this run created
     std::vector<staged_output> outputs;      // outputs being written under new names
+    std::vector<std::unique_ptr<held_temp>> held_temps;  // temporary files kept in memory (without -k)
     std::string grammar_name;  // as given on the command line
     long output_lines = 0;     // with -l: the lines the split wrote to the output file
 };

@@ -64,7 +64,16 @@ std::string link_target(const std::string& name) {
     return ec ? p.string() : target.string();
 }
 
+const held_temp* held_temp_file(const std::string& name) {
+    for (const auto& held : state.held_temps)
+        if (held->name == name) return held.get();
+    return nullptr;
+}
+
 file_ptr open_own_file(const std::string& name, const char* mode) {
+    if (mode[0] == 'r' && mode[1] == '\0')
+        if (const held_temp* held = held_temp_file(name))
+            return file_ptr(fmemopen(held->data, held->size, "r"));
     int fd = open(name.c_str(), open_flags(mode) | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno == ELOOP) {
         say("[ZELKO] Error: %s is a symbolic link.\n", name.c_str());
@@ -73,6 +82,23 @@ file_ptr open_own_file(const std::string& name, const char* mode) {
     if (fd < 0) return nullptr;
     file_ptr f(fdopen(fd, mode));
     if (!f) close(fd);
+    return f;
+}
+
+file_ptr create_temp_file(const std::string& name, const char* mode) {
+    struct stat st;
+    if (!settings.keep_temps && lstat(name.c_str(), &st) != 0 && errno == ENOENT) {
+        std::erase_if(state.held_temps, [&](const auto& held) { return held->name == name; });
+        auto& held = state.held_temps.emplace_back(std::make_unique<held_temp>(name));
+        if (file_ptr f{open_memstream(&held->data, &held->size)}) return f;
+        state.held_temps.pop_back();
+    }
+    file_ptr f = open_own_file(name, mode);
+    if (!f) {
+        say("[ZELKO] Open file %s error.\n", name.c_str());
+        zelko_exit(2);
+    }
+    note_temp_created(name);
     return f;
 }
 

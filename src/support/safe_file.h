@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
+#include "support/run.h"
 #include "support/text_file.h"
 
 namespace zelko {
@@ -15,8 +17,23 @@ namespace zelko {
 // Opens one of the program's own files in the working directory (a temporary
 // file) with a stdio `mode`, never through a symbolic link: a link of that name
 // ends the run with "[ZELKO] Error: %s is a symbolic link.\n", status 2. Null
-// when the file cannot be opened for another reason.
+// when the file cannot be opened for another reason. A temporary file held in
+// memory is read from there (mode "r").
 file_ptr open_own_file(const std::string& name, const char* mode);
+
+// Creates the temporary file `name` with a stdio `mode` ("w" or "w+"). Without
+// -k, and while nothing of that name exists, its text is held in memory and
+// no file is made: the run then creates, rereads and removes nothing on disk.
+// Otherwise it is the file itself, created as open_own_file does and recorded
+// for the clean-up. A file that cannot be created ends the run with
+// "[ZELKO] Open file %s error.\n", status 2.
+file_ptr create_temp_file(const std::string& name, const char* mode);
+
+// The text of the temporary file `name` when it is held in memory (once its
+// stream is closed); null when it is a file on disk.
+const held_temp* held_temp_file(const std::string& name);
+
+inline std::string_view held_text(const held_temp& held) { return {held.data ? held.data : "", held.size}; }
 
 // Ends the run with "[ZELKO] Error: can not write file %s.\n", status 2, when a
 // write to `f` has failed or its buffered text cannot be written now.

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -147,15 +148,19 @@ TEST_F(SafeOutput, WriteFailuresEndTheRunWithStatusTwo) {
         rlim_t limit;
         const char* failed_file;
     } cases[] = {
-        {"php.zy", {}, 1000, "gram.tmp"},
-        {"php.zy", {}, 30000, "sa.tmp"},
+        // Without -k the temporary files are held in memory: the output is
+        // the first file to pass the limit.
+        {"php.zy", {}, 1000, "out.c"},
+        {"php.zy", {"-k"}, 1000, "gram.tmp"},
+        {"php.zy", {"-k"}, 30000, "sa.tmp"},
         {"php.zy", {"-h"}, 40000, "lalr0.tbl"},
+        {"php.zy", {"-k"}, 100000, "lrp.tab"},
         {"php.zy", {}, 100000, "lrp.tab"},
         {"calc.zy", {}, 50000, "out.c"},
         {"calc.zy", {"-d"}, 53000, "zelko.out"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.grammar) + " " + std::to_string(c.limit));
+        SCOPED_TRACE(std::string(c.grammar) + " " + std::to_string(c.limit) + (c.options.empty() ? "" : " " + c.options[0]));
         write_file("out.c", "previous\n");
         std::vector<std::string> args{c.grammar, "out.c"};
         args.insert(args.end(), c.options.begin(), c.options.end());
@@ -169,7 +174,10 @@ TEST_F(SafeOutput, WriteFailuresEndTheRunWithStatusTwo) {
         EXPECT_EQ(WEXITSTATUS(status), 2);
         EXPECT_EQ(printed, std::string("[ZELKO] Error: can not write file ") + c.failed_file + ".\n");
         EXPECT_EQ(read_file("out.c"), "previous\n");
-        EXPECT_EQ(directory_entries(), (std::set<std::string>{"php.zy", "calc.zy", "out.c"}));
+        std::set<std::string> left = directory_entries();
+        if (std::find(c.options.begin(), c.options.end(), "-k") != c.options.end())
+            for (const std::string& kept : temporaries) left.erase(kept), std::remove(kept.c_str());
+        EXPECT_EQ(left, (std::set<std::string>{"php.zy", "calc.zy", "out.c"}));
     }
 }
 
@@ -187,8 +195,19 @@ TEST_F(SafeOutput, DeviceThatCannotBeWrittenIsReported) {
 // A run stopped by a signal removes what it created and ends as the signal
 // does. The grammar is a pipe, so the run waits in the middle of its split.
 TEST_F(SafeOutput, SignalsRemoveTheRunsFilesAndEndTheRun) {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(sig);
+    // While the run waits: g.zy, out.c and its new file, with -k also the four
+    // temporary files of the split (which -k keeps).
+    const std::set<std::string> split_files{"gram.tmp", "sa.tmp", "prec.tmp", "suport.tmp"};
+    const struct {
+        int sig;
+        bool keep;
+    } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGTERM, true}};
+    for (const auto& c : cases) {
+        const int sig = c.sig;
+        SCOPED_TRACE(std::to_string(sig) + (c.keep ? " -k" : ""));
+        std::set<std::string> left{"g.zy", "out.c"};
+        if (c.keep) left.insert(split_files.begin(), split_files.end());
+        const std::size_t waiting = c.keep ? 7 : 3;
         write_file("out.c", "previous\n");
         ASSERT_EQ(mkfifo("g.zy", 0600), 0);
         pid_t pid = fork();
@@ -196,23 +215,25 @@ TEST_F(SafeOutput, SignalsRemoveTheRunsFilesAndEndTheRun) {
             int fd = open("/dev/null", O_WRONLY);
             dup2(fd, 1);
             for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
-            execl(zelko_binary.c_str(), zelko_binary.c_str(), "g.zy", "out.c", static_cast<char*>(nullptr));
+            execl(zelko_binary.c_str(), zelko_binary.c_str(), "g.zy", "out.c", c.keep ? "-k" : static_cast<char*>(nullptr),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         int writer = open("g.zy", O_WRONLY);
         ASSERT_GE(writer, 0);
         ASSERT_EQ(write(writer, "decl\n%%\n", 8), 8);
-        for (int i = 0; i < 1000 && directory_entries().size() < 7; ++i)
+        for (int i = 0; i < 1000 && directory_entries().size() < waiting; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_EQ(directory_entries().size(), 7u) << "g.zy, out.c, its new file and four temporary files";
+        EXPECT_EQ(directory_entries().size(), waiting);
         kill(pid, sig);
         int status = 0;
         waitpid(pid, &status, 0);
         close(writer);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-        EXPECT_EQ(directory_entries(), (std::set<std::string>{"g.zy", "out.c"}));
+        EXPECT_EQ(directory_entries(), left);
         EXPECT_EQ(read_file("out.c"), "previous\n");
-        std::remove("g.zy");
+        for (const std::string& name : left)
+            if (name != "out.c") std::remove(name.c_str());
     }
 }
 
