@@ -75,8 +75,8 @@ private:
     }
 
     void dump_item(const lr_item& item, const std::vector<item_transit>& transits) {
-        dump_rule(*item.rule);
-        std::fprintf(f_, "      Dot at: %d \n", item.dot);
+        dump_rule(*item.rule());
+        std::fprintf(f_, "      Dot at: %d \n", item.dot());
         // A kernel item owns its list; a closure item shows its group's list.
         std::fputs("      look_aheads: ", f_);
         if (item.is_kernel()) terminal_list(item.look_aheads);

@@ -1,5 +1,7 @@
 #include "lalr/automaton.h"
 
+#include <algorithm>
+
 #include "support/run.h"
 
 namespace zelko {
@@ -21,7 +23,21 @@ std::unique_ptr<lr_automaton> make_automaton(const char* gram_file_name, const c
     a->terminals.resize(static_cast<std::size_t>(a->g->terminal_count));
     for (const symbol* s : a->g->symbols)
         if (s->terminal_index >= 0) a->terminals[static_cast<std::size_t>(s->terminal_index)] = s;
+    a->position_base.reserve(a->g->prod_rules.size());
+    for (const prod_rule* r : a->g->prod_rules) {
+        a->position_base.push_back(static_cast<std::uint32_t>(a->positions.size()));
+        int length = static_cast<int>(r->rhs.size());
+        for (int dot = 1; dot <= std::max(length, 1); ++dot)
+            a->positions.push_back({r, dot, dot <= length ? r->rhs[static_cast<std::size_t>(dot) - 1] : nullptr});
+        a->positions.push_back({r, 0, nullptr});
+    }
     return a;
+}
+
+const item_position* lr_automaton::position(const prod_rule& rule, int dot) const {
+    std::size_t first = position_base[static_cast<std::size_t>(rule.number)];
+    std::size_t complete = first + std::max(rule.rhs.size(), std::size_t{1});
+    return &positions[dot == 0 ? complete : first + static_cast<std::size_t>(dot) - 1];
 }
 
 }  // namespace zelko

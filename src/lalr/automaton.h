@@ -64,18 +64,25 @@ private:
     std::vector<std::uint64_t> bits_;
 };
 
-struct lr_item {
+// A place of the dot in a rule. The automaton holds one table of them per
+// grammar (see lr_automaton::position), so an item is two words: where its
+// dot is, and its two lists.
+struct item_position {
     const prod_rule* rule;
-    int dot;                  // 1-based position of the symbol after the dot; 0 when complete
+    int dot;              // 1-based position of the symbol after the dot; 0 when complete
+    const symbol* next;   // the symbol after the dot; null when complete
+};
+
+struct lr_item {
+    const item_position* at;
     list_id look_aheads;      // own list (kernel) or the closure group of the left side
     list_id goto_list = -1;   // symbol after the dot has a transition: the list of the item it leads to
 
+    const prod_rule* rule() const { return at->rule; }
+    int dot() const { return at->dot; }
+    const symbol* next_symbol() const { return at->next; }
     // Closure items have the dot before their first symbol; the start item is a kernel item.
-    bool is_kernel() const { return dot != 1 || rule->number == 0; }
-    const symbol* next_symbol() const {
-        return dot > 0 && dot <= static_cast<int>(rule->rhs.size()) ? rule->rhs[static_cast<std::size_t>(dot) - 1]
-                                                                     : nullptr;
-    }
+    bool is_kernel() const { return at->dot != 1 || at->rule->number == 0; }
 };
 
 // A symbol after a dot that the state has a transition on ("error" and the
@@ -98,11 +105,6 @@ struct item_set {
     std::vector<closure_group> groups;      // every non-terminal that stands after a dot
 };
 
-struct kernel_position {
-    const prod_rule* rule;
-    int dot;
-};
-
 // The closure of a kernel by passes over the items in set order: an item
 // inserted behind the one being expanded is expanded in the same pass, one
 // inserted in front of it in the next. The first expansion of a non-terminal
@@ -116,7 +118,7 @@ public:
     closure_walk& operator=(const closure_walk&) = delete;
 
     // Closes `kernel` (in set order); rules() are then the closure's rules by number.
-    void close(std::span<const kernel_position> kernel);
+    void close(std::span<const item_position* const> kernel);
     const std::vector<int>& rules() const { return rules_; }
     // The kernel ordinal whose expansion inserted `rule` in the last close().
     int owner(int rule) const { return owner_[static_cast<std::size_t>(rule)]; }
@@ -125,7 +127,7 @@ public:
 private:
     class pass_queue;
 
-    bool expand(const prod_rule& rule, int dot, int owner, bool from_kernel);
+    bool expand(const prod_rule& rule, const symbol* next, int owner, bool from_kernel);
     bool all_expanded() const;
 
     const grammar& g_;
@@ -153,6 +155,11 @@ struct item_transits {
 
 struct lr_automaton {
     std::unique_ptr<grammar> g;
+    // Per rule its positions with the dot at 1, 2, ... n, then the complete
+    // one (0): advancing the dot is the next position.
+    std::vector<item_position> positions;
+    std::vector<std::uint32_t> position_base;  // per rule number: its dot-1 position
+    const item_position* position(const prod_rule& rule, int dot) const;
     std::vector<std::unique_ptr<item_set>> collection;  // states in number order
     lookahead_pool look_aheads;
     std::vector<const symbol*> terminals;  // terminal_index -> symbol

@@ -42,7 +42,7 @@ public:
                 t_.entries.clear();
             }
             if (const lr_item* item = error_item_of(*set))
-                t_.error_rows.push_back({set->number, item->rule->number, item->dot});
+                t_.error_rows.push_back({set->number, item->rule()->number, item->dot()});
         }
         t_.state_begin.push_back(laid_out);
         return std::move(t_);
@@ -65,7 +65,7 @@ private:
         for (const auto& set : a_.collection) {
             bound += set->transits.size();
             for (const lr_item& item : set->items)
-                if (item.dot == 0) bound += a_.look_aheads.terms(item.look_aheads).size();
+                if (item.dot() == 0) bound += a_.look_aheads.terms(item.look_aheads).size();
             for (const closure_group& group : set->groups)
                 if (group.nonterminal->epsilon_rule > 0) bound += a_.look_aheads.terms(group.list).size();
         }
@@ -82,7 +82,7 @@ private:
     std::vector<reduction> reductions_of(const item_set& set) const {
         std::vector<reduction> out;
         for (const lr_item& item : set.items)
-            if (item.dot == 0) out.push_back({item.rule, item.look_aheads, item.rule->number == 0});
+            if (item.dot() == 0) out.push_back({item.rule(), item.look_aheads, item.rule()->number == 0});
         for (const closure_group& group : set.groups) {
             int empty_rule = group.nonterminal->epsilon_rule;
             if (empty_rule > 0) out.push_back({g_.prod_rules[static_cast<std::size_t>(empty_rule)], group.list, false});

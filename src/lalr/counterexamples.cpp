@@ -205,9 +205,9 @@ struct counterexample_finder::index {
     int find_item(int state, const prod_rule* rule, int dot) const {
         const auto& items = a.collection[static_cast<std::size_t>(state)]->items;
         auto it = std::lower_bound(items.begin(), items.end(), rule->number,
-                                   [](const lr_item& i, int r) { return i.rule->number < r; });
-        for (; it != items.end() && it->rule == rule; ++it)
-            if (it->dot == dot) return static_cast<int>(it - items.begin());
+                                   [](const lr_item& i, int r) { return i.rule()->number < r; });
+        for (; it != items.end() && it->rule() == rule; ++it)
+            if (it->dot() == dot) return static_cast<int>(it - items.begin());
         return -1;
     }
 
@@ -272,8 +272,8 @@ struct counterexample_finder::index {
                 };
                 int target = goto_of(s, next->number);
                 if (target >= 0) {
-                    int advanced = item.dot + 1 > static_cast<int>(item.rule->rhs.size()) ? 0 : item.dot + 1;
-                    int j = find_item(target, item.rule, advanced);
+                    int advanced = item.dot() + 1 > static_cast<int>(item.rule()->rhs.size()) ? 0 : item.dot() + 1;
+                    int j = find_item(target, item.rule(), advanced);
                     if (j >= 0) relax(node(target, j), d + 1);
                 }
                 if (next->kind == non_terminal &&
@@ -303,7 +303,7 @@ struct counterexample_finder::index {
             const symbol* next = item.next_symbol();
             if (item.is_kernel() && next)
                 if (goto_edge* e = find_edge(set.number, next->number)) e->kernel_next = true;
-            if (item.dot == 0 && item.rule->number != 0) reductions[set.number].push_back(item.rule);
+            if (item.dot() == 0 && item.rule()->number != 0) reductions[set.number].push_back(item.rule());
         }
         for (const closure_group& group : set.groups) {
             groups[set.number].push_back({group.nonterminal->number, group.list});
@@ -364,8 +364,8 @@ std::vector<int> counterexample_finder::index::look_ahead_path(int state, const 
         for (std::size_t k = 0; k < layers[d].size(); ++k) {
             int id = layers[d][k];
             back_node at = nodes[static_cast<std::size_t>(id)];
-            const prod_rule* r = at.item < 0 ? &rule : item_at(at.state, at.item).rule;
-            int dot = at.item < 0 ? 1 : item_at(at.state, at.item).dot;
+            const prod_rule* r = at.item < 0 ? &rule : item_at(at.state, at.item).rule();
+            int dot = at.item < 0 ? 1 : item_at(at.state, at.item).dot();
             int before = dot == 0 ? right_size(*r) : dot - 1;
             auto visit = [&](int s2, int item2, std::size_t cost) {
                 std::uint64_t key = static_cast<std::uint64_t>(node(s2, item2));
@@ -385,8 +385,8 @@ std::vector<int> counterexample_finder::index::look_ahead_path(int state, const 
             for (std::size_t j = 0; j < items.size(); ++j) {
                 if (items[j].next_symbol() != r->lhs) continue;
                 bool vanishes = false;
-                bool starts = starts_with(*items[j].rule, items[j].dot, term, vanishes);
-                if (end) starts = vanishes && items[j].rule->number == 0;  // only the start item ends the input
+                bool starts = starts_with(*items[j].rule(), items[j].dot(), term, vanishes);
+                if (end) starts = vanishes && items[j].rule()->number == 0;  // only the start item ends the input
                 if (starts) {
                     int total = static_cast<int>(d) + item_dist[static_cast<std::size_t>(node(at.state, static_cast<int>(j)))];
                     if (total < best) {
@@ -394,7 +394,7 @@ std::vector<int> counterexample_finder::index::look_ahead_path(int state, const 
                         best_node = id;
                         best_item = static_cast<int>(j);
                     }
-                } else if (vanishes && items[j].rule->number != 0) {
+                } else if (vanishes && items[j].rule()->number != 0) {
                     visit(at.state, static_cast<int>(j), d);
                 }
             }
@@ -732,13 +732,13 @@ private:
             auto& row = table[l];
             for (const lr_item& item : set.items) {
                 const symbol* next = item.next_symbol();
-                if (!next || !shiftable_from(*item.rule, item.dot)) continue;
-                int after = static_cast<int>(item.rule->rhs.size()) - item.dot;
-                int before = item.dot - 1;
+                if (!next || !shiftable_from(*item.rule(), item.dot())) continue;
+                int after = static_cast<int>(item.rule()->rhs.size()) - item.dot();
+                int before = item.dot() - 1;
                 int via = infinite;
-                if (item.rule->number == 0) via = l == 0 ? 0 : infinite;
+                if (item.rule()->number == 0) via = l == 0 ? 0 : infinite;
                 else if (before >= 1 && static_cast<std::size_t>(before) <= l) {
-                    auto it = table[l - static_cast<std::size_t>(before)].find(item.rule->lhs->number);
+                    auto it = table[l - static_cast<std::size_t>(before)].find(item.rule()->lhs->number);
                     if (it != table[l - static_cast<std::size_t>(before)].end()) via = it->second.cost;
                 }
                 choice& c = row[next->number];
@@ -748,10 +748,10 @@ private:
                 changed = false;
                 for (const lr_item& item : set.items) {
                     const symbol* next = item.next_symbol();
-                    if (!next || item.dot != 1 || item.rule->number == 0 || !shiftable_from(*item.rule, 1)) continue;
-                    auto it = row.find(item.rule->lhs->number);
+                    if (!next || item.dot() != 1 || item.rule()->number == 0 || !shiftable_from(*item.rule(), 1)) continue;
+                    auto it = row.find(item.rule()->lhs->number);
                     if (it == row.end() || it->second.cost >= infinite) continue;
-                    int total = static_cast<int>(item.rule->rhs.size()) - 1 + it->second.cost;
+                    int total = static_cast<int>(item.rule()->rhs.size()) - 1 + it->second.cost;
                     choice& c = row[next->number];
                     if (total < c.cost) {
                         c = {total, &item};
@@ -778,9 +778,9 @@ private:
         if (h == 1 && st.states[0] == 0 && st.states[1] == x_.goto_of(0, g.prod_rules[0]->rhs[0]->number))
             return st.nodes[1];
         for (const lr_item& item : top.items) {
-            int before = item.dot == 0 ? right_size(*item.rule) : item.dot - 1;
-            int after = item.dot == 0 ? 0 : static_cast<int>(item.rule->rhs.size()) - before;
-            consider(*item.rule, before, after);
+            int before = item.dot() == 0 ? right_size(*item.rule()) : item.dot() - 1;
+            int after = item.dot() == 0 ? 0 : static_cast<int>(item.rule()->rhs.size()) - before;
+            consider(*item.rule(), before, after);
         }
         for (const closure_group& group : top.groups)
             if (group.nonterminal->epsilon_rule > 0) consider(*g.prod_rules[group.nonterminal->epsilon_rule], 0, 0);
@@ -798,9 +798,9 @@ private:
             auto it = table[level].find(lhs->number);
             if (it == table[level].end() || !it->second.item) return nullptr;
             const lr_item* next = it->second.item;
-            if (next->rule->number == 0) return st.nodes.back();
-            rule = next->rule;
-            dot_before = next->dot;  // the reduced symbol is on the stack: go on after it
+            if (next->rule()->number == 0) return st.nodes.back();
+            rule = next->rule();
+            dot_before = next->dot();  // the reduced symbol is on the stack: go on after it
         }
         return nullptr;
     }
@@ -1014,7 +1014,7 @@ void write_conflict_explanation(std::FILE* out, const std::string& where, const 
         write_line(out, "reduce item:", item_text(*conflict.reduction, 0));
         const item_set& set = *automaton.collection[static_cast<std::size_t>(conflict.state)];
         for (const lr_item& item : set.items)
-            if (item.next_symbol() == conflict.look_ahead) write_line(out, "shift item:", item_text(*item.rule, item.dot));
+            if (item.next_symbol() == conflict.look_ahead) write_line(out, "shift item:", item_text(*item.rule(), item.dot()));
     } else {
         write_line(out, "first reduction:", item_text(*conflict.competitor, 0));
         write_line(out, "second reduction:", item_text(*conflict.reduction, 0));

@@ -11,35 +11,70 @@
 namespace zelko {
 namespace {
 
-// Kernels compare as sets of (rule, dot): the key is the sorted list of pairs.
-using kernel_key = std::vector<std::uint64_t>;
+const symbol* first_symbol(const prod_rule& r) { return r.rhs.empty() ? nullptr : r.rhs.front(); }
 
-struct kernel_hash {
-    std::size_t operator()(const kernel_key& k) const {
-        std::uint64_t h = k.size();
-        for (std::uint64_t v : k) h = mix(h ^ mix(v));
-        return static_cast<std::size_t>(h);
+// Spreads every bit of a word over the whole word.
+std::uint64_t mix(std::uint64_t x) {
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
+// States by kernel. Kernels compare as sets of positions: a state's key is
+// its kernel's position numbers in ascending order, kept in one arena; the
+// table is open addressing over state numbers.
+class kernel_index {
+public:
+    // The state whose key equals `key` (ascending), or -1.
+    int find(std::span<const std::uint32_t> key, std::uint64_t hash) const {
+        if (slots_.empty()) return -1;
+        for (std::size_t at = hash & mask(); slots_[at] >= 0; at = (at + 1) & mask()) {
+            int s = slots_[at];
+            if (hashes_[static_cast<std::size_t>(s)] == hash && std::ranges::equal(key_of(s), key)) return s;
+        }
+        return -1;
     }
-    // Spreads every bit of the pair (rule, dot) over the whole word.
-    static std::uint64_t mix(std::uint64_t x) {
-        x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-        x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-        return x ^ (x >> 31);
+
+    // Adds the next state's key (states are added in number order).
+    void add(std::span<const std::uint32_t> key, std::uint64_t hash) {
+        int s = static_cast<int>(hashes_.size());
+        hashes_.push_back(hash);
+        keys_.insert(keys_.end(), key.begin(), key.end());
+        key_end_.push_back(static_cast<std::uint32_t>(keys_.size()));
+        if (2 * hashes_.size() > slots_.size()) grow();
+        else place(s);
+    }
+
+    std::span<const std::uint32_t> key_of(int s) const {
+        std::uint32_t first = s == 0 ? 0u : key_end_[static_cast<std::size_t>(s) - 1];
+        return std::span<const std::uint32_t>(keys_).subspan(first, key_end_[static_cast<std::size_t>(s)] - first);
+    }
+
+    static std::uint64_t hash(std::span<const std::uint32_t> key) {
+        std::uint64_t h = key.size();
+        for (std::uint32_t v : key) h = mix(h ^ mix(v));
+        return h;
+    }
+
+private:
+    std::vector<int> slots_;              // state number, or -1
+    std::vector<std::uint64_t> hashes_;   // per state
+    std::vector<std::uint32_t> keys_;     // every state's key, one after the other
+    std::vector<std::uint32_t> key_end_;  // per state: the end of its key in keys_
+
+    std::size_t mask() const { return slots_.size() - 1; }
+
+    void place(int s) {
+        std::size_t at = hashes_[static_cast<std::size_t>(s)] & mask();
+        while (slots_[at] >= 0) at = (at + 1) & mask();
+        slots_[at] = s;
+    }
+
+    void grow() {
+        slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), -1);
+        for (int s = 0; s < static_cast<int>(hashes_.size()); ++s) place(s);
     }
 };
-
-std::uint64_t pair_key(const prod_rule& rule, int dot) {
-    return static_cast<std::uint64_t>(rule.number) << 32 | static_cast<std::uint32_t>(dot);
-}
-
-int rhs_length(const prod_rule& r) { return static_cast<int>(r.rhs.size()); }
-
-const symbol* symbol_after_dot(const prod_rule& r, int dot) {
-    return dot > 0 && dot <= rhs_length(r) ? r.rhs[dot - 1] : nullptr;
-}
-
-// A dot moved beyond the right side means a complete item.
-int advanced_dot(const prod_rule& r, int dot) { return dot + 1 > rhs_length(r) ? 0 : dot + 1; }
 
 class collection_builder {
 public:
@@ -49,11 +84,13 @@ public:
 
     int build() {
         if (settings.verbose) say("[ZELKO] Constructing the collection of sets of LR(1) items...\n");
-        add_state({{g_.prod_rules.front(), 1}});
-        a_.look_aheads.add(kernel_lists_[0][0], static_cast<std::uint16_t>(g_.end_marker->terminal_index));
+        const item_position* start = a_.position(*g_.prod_rules.front(), 1);
+        key_.assign(1, number_of(start));
+        add_state(std::span<const item_position* const>(&start, 1), key_, kernel_index::hash(key_));
+        a_.look_aheads.add(kernel_lists_[0], static_cast<std::uint16_t>(g_.end_marker->terminal_index));
         for (std::size_t s = 0; s < a_.collection.size(); ++s) {
             if (settings.verbose) say("%d,", static_cast<int>(a_.collection.size()));
-            walk_.close(kernels_[s]);
+            walk_.close(kernel_of(static_cast<int>(s)));
             fill_items(static_cast<int>(s));
             make_transitions(static_cast<int>(s));
         }
@@ -65,10 +102,13 @@ private:
     lr_automaton& a_;
     grammar& g_;
     closure_walk walk_;
-    std::unordered_map<kernel_key, int, kernel_hash> state_of_kernel_;
-    std::vector<std::vector<kernel_position>> kernels_;  // per state, in set order
-    std::vector<std::vector<list_id>> kernel_lists_;     // per state, in set order
-    std::vector<std::vector<int>> kernel_by_key_;        // per state: kernel ordinals in key order
+    kernel_index states_;
+    // Per state from kernel_begin_[s]: its kernel items in set order, their
+    // lists, and their ordinals in key order.
+    std::vector<std::uint32_t> kernel_begin_{0};
+    std::vector<const item_position*> kernels_;
+    std::vector<list_id> kernel_lists_;
+    std::vector<int> kernel_by_key_;
     std::vector<int> group_of_;          // per symbol: its closure group's list in state group_state_
     std::vector<int> group_state_;
     std::vector<std::vector<int>> pending_;  // per symbol: items of the current state with it after the dot
@@ -76,30 +116,40 @@ private:
     // Scratch buffers reused from state to state.
     std::vector<int> owners_;  // per item of the current state
     std::vector<int> symbols_here_, order_;
-    std::vector<kernel_position> goto_kernel_;
-    kernel_key key_;
+    std::vector<const item_position*> goto_kernel_;
+    std::vector<std::uint32_t> key_;
     struct row_entry {
         int first_owner;
         int target;
     };
     std::vector<row_entry> row_;
 
-    // A new state from its kernel items (ordered by rule, ties in insertion order).
-    int add_state(const std::vector<kernel_position>& kernel) {
+    std::uint32_t number_of(const item_position* p) const { return static_cast<std::uint32_t>(p - a_.positions.data()); }
+
+    std::span<const item_position* const> kernel_of(int s) const {
+        std::uint32_t first = kernel_begin_[static_cast<std::size_t>(s)];
+        return std::span<const item_position* const>(kernels_).subspan(
+            first, kernel_begin_[static_cast<std::size_t>(s) + 1] - first);
+    }
+
+    // A new state from its kernel items (ordered by rule, ties in insertion
+    // order) and their key.
+    int add_state(std::span<const item_position* const> kernel, std::span<const std::uint32_t> key, std::uint64_t hash) {
         int number = static_cast<int>(a_.collection.size());
         auto set = std::make_unique<item_set>();
         set->number = number;
-        std::vector<list_id> lists;
-        lists.reserve(kernel.size());
-        for (std::size_t k = 0; k < kernel.size(); ++k) lists.push_back(a_.look_aheads.make_list());
-        std::vector<int> by_key(kernel.size());
-        for (std::size_t i = 0; i < by_key.size(); ++i) by_key[i] = static_cast<int>(i);
-        std::sort(by_key.begin(), by_key.end(), [&](int x, int y) {
-            return pair_key(*kernel[x].rule, kernel[x].dot) < pair_key(*kernel[y].rule, kernel[y].dot);
+        std::size_t first = kernels_.size();
+        for (std::size_t k = 0; k < kernel.size(); ++k) {
+            kernels_.push_back(kernel[k]);
+            kernel_lists_.push_back(a_.look_aheads.make_list());
+            kernel_by_key_.push_back(static_cast<int>(k));
+        }
+        auto by_key = kernel_by_key_.begin() + static_cast<std::ptrdiff_t>(first);
+        std::sort(by_key, kernel_by_key_.end(), [&](int x, int y) {
+            return kernels_[first + static_cast<std::size_t>(x)] < kernels_[first + static_cast<std::size_t>(y)];
         });
-        kernels_.push_back(kernel);
-        kernel_lists_.push_back(std::move(lists));
-        kernel_by_key_.push_back(std::move(by_key));
+        kernel_begin_.push_back(static_cast<std::uint32_t>(kernels_.size()));
+        states_.add(key, hash);
         a_.collection.push_back(std::move(set));
         return number;
     }
@@ -114,21 +164,21 @@ private:
     // Lays the items out in set order and gives each its look-ahead list.
     void fill_items(int s) {
         item_set& set = *a_.collection[s];
-        const std::vector<kernel_position>& kernel = kernels_[s];
-        const std::vector<list_id>& lists = kernel_lists_[s];
+        std::span<const item_position* const> kernel = kernel_of(s);
+        const list_id* lists = &kernel_lists_[kernel_begin_[static_cast<std::size_t>(s)]];
         const std::vector<int>& closure = walk_.rules();
         set.items.reserve(kernel.size() + closure.size());
         owners_.clear();
         std::size_t c = 0;
         auto emit_closure_below = [&](int rule_number) {
             for (; c < closure.size() && closure[c] < rule_number; ++c) {
-                set.items.push_back({g_.prod_rules[closure[c]], 1, -1});
+                set.items.push_back({a_.position(*g_.prod_rules[static_cast<std::size_t>(closure[c])], 1), -1});
                 owners_.push_back(walk_.owner(closure[c]));
             }
         };
         for (std::size_t k = 0; k < kernel.size(); ++k) {
-            emit_closure_below(kernel[k].rule->number);
-            set.items.push_back({kernel[k].rule, kernel[k].dot, lists[k]});
+            emit_closure_below(kernel[k]->rule->number);
+            set.items.push_back({kernel[k], lists[k]});
             owners_.push_back(static_cast<int>(k));
         }
         emit_closure_below(static_cast<int>(g_.prod_rules.size()));
@@ -137,7 +187,7 @@ private:
             if (b && b->kind == non_terminal) group_list(set, b, s);
         }
         for (lr_item& item : set.items)
-            if (!item.is_kernel()) item.look_aheads = group_of_[item.rule->lhs->number];
+            if (!item.is_kernel()) item.look_aheads = group_of_[item.rule()->lhs->number];
     }
 
     // Goto on every symbol after a dot, in symbol-list order. The state's row
@@ -148,7 +198,7 @@ private:
         item_set& set = *a_.collection[s];
         symbols_here_.clear();
         for (std::size_t i = 0; i < set.items.size(); ++i) {
-            const symbol* x = symbol_after_dot(*set.items[i].rule, set.items[i].dot);
+            const symbol* x = set.items[i].next_symbol();
             if (!has_transition(g_, x)) continue;
             if (pending_[x->number].empty()) symbols_here_.push_back(x->number);
             pending_[x->number].push_back(static_cast<int>(i));
@@ -177,35 +227,32 @@ private:
         goto_kernel_.clear();
         key_.clear();
         for (int i : sources) {
-            const lr_item& p = set.items[i];
-            goto_kernel_.push_back({p.rule, advanced_dot(*p.rule, p.dot)});
-            key_.push_back(pair_key(*p.rule, goto_kernel_.back().dot));
+            const item_position* advanced = set.items[static_cast<std::size_t>(i)].at + 1;
+            goto_kernel_.push_back(advanced);
+            key_.push_back(number_of(advanced));
         }
         if (!std::is_sorted(key_.begin(), key_.end())) std::sort(key_.begin(), key_.end());
-        auto found = state_of_kernel_.find(key_);
-        if (found != state_of_kernel_.end()) return found->second;
-        int number = add_state(goto_kernel_);
-        a_.collection.back()->accessing = symbol_after_dot(*set.items[sources.front()].rule, set.items[sources.front()].dot);
-        state_of_kernel_.emplace(key_, number);
+        std::uint64_t hash = kernel_index::hash(key_);
+        int found = states_.find(key_, hash);
+        if (found >= 0) return found;
+        int number = add_state(goto_kernel_, key_, hash);
+        a_.collection.back()->accessing = set.items[static_cast<std::size_t>(sources.front())].next_symbol();
         return number;
     }
 
-    // Each source item hands its look-aheads to the target's kernel item with the
-    // same rule and the dot one further; sorted by that pair, the sources meet
-    // the target's kernel items in key order.
+    // Each source item hands its look-aheads to the target's kernel item with
+    // the same rule and the dot one further; sorted by their positions, the
+    // sources meet the target's kernel items in key order.
     void link_sources(item_set& set, const std::vector<int>& sources, int target) {
         order_.resize(sources.size());
         for (std::size_t j = 0; j < order_.size(); ++j) order_[j] = static_cast<int>(j);
-        auto key_of_source = [&](int j) {
-            const lr_item& p = set.items[sources[j]];
-            return pair_key(*p.rule, advanced_dot(*p.rule, p.dot));
-        };
-        if (!std::is_sorted(order_.begin(), order_.end(),
-                            [&](int l, int r) { return key_of_source(l) < key_of_source(r); }))
-            std::sort(order_.begin(), order_.end(), [&](int l, int r) { return key_of_source(l) < key_of_source(r); });
-        const std::vector<int>& target_by_key = kernel_by_key_[target];
+        auto at = [&](int j) { return set.items[static_cast<std::size_t>(sources[static_cast<std::size_t>(j)])].at; };
+        auto by_key = [&](int l, int r) { return at(l) < at(r); };
+        if (!std::is_sorted(order_.begin(), order_.end(), by_key)) std::sort(order_.begin(), order_.end(), by_key);
+        std::size_t first = kernel_begin_[static_cast<std::size_t>(target)];
         for (std::size_t j = 0; j < order_.size(); ++j)
-            set.items[sources[order_[j]]].goto_list = kernel_lists_[target][target_by_key[j]];
+            set.items[static_cast<std::size_t>(sources[static_cast<std::size_t>(order_[j])])].goto_list =
+                kernel_lists_[first + static_cast<std::size_t>(kernel_by_key_[first + j])];
     }
 };
 
@@ -242,7 +289,7 @@ closure_walk::closure_walk(const grammar& g)
 
 closure_walk::~closure_walk() = default;
 
-void closure_walk::close(std::span<const kernel_position> kernel) {
+void closure_walk::close(std::span<const item_position* const> kernel) {
     ++walk_;
     rules_.clear();
     bool inserted = true;
@@ -252,20 +299,21 @@ void closure_walk::close(std::span<const kernel_position> kernel) {
         for (int r : rules_) ahead_->push(r);
         std::size_t k = 0;
         for (int next = ahead_->peek(); k < kernel.size() || next >= 0; next = ahead_->peek()) {
-            bool take_kernel = k < kernel.size() && (next < 0 || kernel[k].rule->number <= next);
+            bool take_kernel = k < kernel.size() && (next < 0 || kernel[k]->rule->number <= next);
             const prod_rule* rule;
-            int dot, owner;
+            const symbol* after_dot;
+            int owner;
             if (take_kernel) {
-                rule = kernel[k].rule;
-                dot = kernel[k].dot;
+                rule = kernel[k]->rule;
+                after_dot = kernel[k]->next;
                 owner = static_cast<int>(k++);
             } else {
                 ahead_->pop(next);
                 rule = g_.prod_rules[static_cast<std::size_t>(next)];
-                dot = 1;
+                after_dot = first_symbol(*rule);
                 owner = owner_[static_cast<std::size_t>(next)];
             }
-            inserted |= expand(*rule, dot, owner, take_kernel);
+            inserted |= expand(*rule, after_dot, owner, take_kernel);
         }
         if (inserted && all_expanded()) inserted = false;  // the next pass would insert nothing
     }
@@ -273,8 +321,7 @@ void closure_walk::close(std::span<const kernel_position> kernel) {
 }
 
 // Inserts the rules of the non-terminal after the dot; true when any was new.
-bool closure_walk::expand(const prod_rule& rule, int dot, int owner, bool from_kernel) {
-    const symbol* b = symbol_after_dot(rule, dot);
+bool closure_walk::expand(const prod_rule& rule, const symbol* b, int owner, bool from_kernel) {
     if (!b || b->kind != non_terminal || expanded_[static_cast<std::size_t>(b->number)] == walk_) return false;
     expanded_[static_cast<std::size_t>(b->number)] = walk_;
     bool inserted = false;
@@ -293,21 +340,21 @@ bool closure_walk::expand(const prod_rule& rule, int dot, int owner, bool from_k
 
 bool closure_walk::all_expanded() const {
     for (int r : rules_) {
-        const symbol* b = symbol_after_dot(*g_.prod_rules[static_cast<std::size_t>(r)], 1);
+        const symbol* b = first_symbol(*g_.prod_rules[static_cast<std::size_t>(r)]);
         if (b && b->kind == non_terminal && expanded_[static_cast<std::size_t>(b->number)] != walk_) return false;
     }
     return true;
 }
 
 item_transits recorded_transits(const lr_automaton& a, closure_walk& walk, const item_set& set) {
-    std::vector<kernel_position> kernel;
+    std::vector<const item_position*> kernel;
     for (const lr_item& item : set.items)
-        if (item.is_kernel()) kernel.push_back({item.rule, item.dot});
+        if (item.is_kernel()) kernel.push_back(item.at);
     walk.close(kernel);
     item_transits out;
     out.by_owner.resize(kernel.size());
     int ordinal = 0;
-    for (const lr_item& item : set.items) out.owner.push_back(item.is_kernel() ? ordinal++ : walk.owner(item.rule->number));
+    for (const lr_item& item : set.items) out.owner.push_back(item.is_kernel() ? ordinal++ : walk.owner(item.rule()->number));
     // Recorded symbol by symbol (in symbol-list order), each with its source items in set order.
     std::vector<std::pair<int, std::size_t>> by_symbol;  // (symbol number, item)
     for (std::size_t i = 0; i < set.items.size(); ++i) {
@@ -322,11 +369,10 @@ item_transits recorded_transits(const lr_automaton& a, closure_walk& walk, const
     auto by_number = [&](int target, int x) { return accessing(target)->number < x; };
     for (const auto& [x, i] : by_symbol) {
         int target = *std::lower_bound(row.begin(), row.end(), x, by_number);
-        out.by_owner[static_cast<std::size_t>(out.owner[i])].push_back({accessing(target), target, set.items[i].rule->number});
+        out.by_owner[static_cast<std::size_t>(out.owner[i])].push_back({accessing(target), target, set.items[i].rule()->number});
     }
     return out;
 }
-
 
 int build_collection(lr_automaton& automaton) { return collection_builder(automaton).build(); }
 

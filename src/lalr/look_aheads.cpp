@@ -115,7 +115,7 @@ private:
         const symbol* b = p.next_symbol();
         if (!b || b->kind != non_terminal) return false;
         list_id group = group_of_[b->number];
-        const generated_part& part = parts_.at(*p.rule, p.dot);
+        const generated_part& part = parts_.at(*p.rule(), p.dot());
         bool added = first_round && a_.look_aheads.unite(group, part.terms);
         if (part.nullable) added |= a_.look_aheads.unite_from(group, p.look_aheads, done.closure_done);
         return added;

@@ -34,7 +34,7 @@ std::string items_of(const lr_automaton& a, int s) {
     std::string out;
     for (const lr_item& i : a.collection[s]->items) {
         if (!out.empty()) out += ' ';
-        out.append(std::to_string(i.rule->number)).append(".").append(std::to_string(i.dot));
+        out.append(std::to_string(i.rule()->number)).append(".").append(std::to_string(i.dot()));
     }
     return out;
 }
@@ -42,7 +42,7 @@ std::string items_of(const lr_automaton& a, int s) {
 const lr_item* complete_item(const lr_automaton& a, int rule) {
     for (const auto& set : a.collection)
         for (const lr_item& i : set->items)
-            if (i.rule->number == rule && i.dot == 0) return &i;
+            if (i.rule()->number == rule && i.dot() == 0) return &i;
     return nullptr;
 }
 
@@ -88,7 +88,7 @@ TEST(Collection, EqualKernelsAreOneStateWhoseItemCarriesBothLookAheads) {
     EXPECT_EQ(names(*a, ax->look_aheads), "u w");
     int states_with_ax = 0;
     for (const auto& set : a->collection)
-        for (const lr_item& i : set->items) states_with_ax += i.rule->number == 3 && i.dot == 0;
+        for (const lr_item& i : set->items) states_with_ax += i.rule()->number == 3 && i.dot() == 0;
     EXPECT_EQ(states_with_ax, 1);
 }
 
@@ -109,7 +109,7 @@ TEST(Collection, TransitionsAreOnePerSymbolOrderedByTheirFirstKernelItem) {
     auto a = automaton_of("S a X \nS a Y b \nS a Y c \nX c \nX b d \nY b \nY EpsiloN\n");
     const item_set* after_a = nullptr;
     for (const auto& set : a->collection)
-        if (!set->items.empty() && set->items[0].rule->number == 1 && set->items[0].dot == 2) after_a = set.get();
+        if (!set->items.empty() && set->items[0].rule()->number == 1 && set->items[0].dot() == 2) after_a = set.get();
     ASSERT_NE(after_a, nullptr);
     // b is after the dot of X -> . b d and of Y -> . b: the first owner places it.
     EXPECT_EQ(row_of(*a, *after_a), "X b c Y");
