@@ -36,7 +36,7 @@ void check_expected_conflicts(const grammar& g, const action_table& table) {
 
 }  // namespace
 
-void run_back_end(bool dump_items, lr_automaton& automaton) {
+void run_back_end(bool dump_items, lr_automaton& automaton, std::FILE* table_text) {
     build_collection(automaton);
     file_ptr dump(open_dump(dump_items));
     compute_look_aheads(automaton);
@@ -44,7 +44,7 @@ void run_back_end(bool dump_items, lr_automaton& automaton) {
     // the conflicts are counted in a walk of their own, without the entries.
     if (automaton.g->expected_shift_reduce >= 0 || automaton.g->expected_reduce_reduce >= 0)
         check_expected_conflicts(*automaton.g, resolve_actions(automaton, [](int, std::span<const table_entry>) {}));
-    action_table table = resolve_and_write_parser_tables(automaton);
+    action_table table = resolve_and_write_parser_tables(automaton, table_text);
     write_grammar_warnings(automaton, table);
     if (settings.explain_conflicts) explain_conflicts(state.grammar_name, automaton, table);
     if (dump) write_dump(dump.get(), automaton, table);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -42,26 +44,73 @@ struct scratch_file_guard {
     }
 };
 
+// The text of every number an entry may hold, made once, each in a slot of
+// 16 bytes with its length in the last byte: an entry is then two copies of
+// 16 bytes, not two conversions. Numbers outside the range are converted.
+class number_texts {
+public:
+    void build(int lowest, int highest, std::string_view prefix, std::string_view suffix) {
+        lowest_ = lowest;
+        prefix_ = prefix;
+        suffix_ = suffix;
+        slots_.assign(static_cast<std::size_t>(highest - lowest + 1), slot{});
+        for (int v = lowest; v <= highest; ++v) {
+            slot& s = slots_[static_cast<std::size_t>(v - lowest)];
+            s.text[15] = static_cast<char>(convert(s.text, v) - s.text);
+        }
+    }
+
+    // Writes the text of `v` at `p` (and up to 16 bytes there); answers its end.
+    char* put(char* p, int v) const {
+        auto i = static_cast<std::size_t>(static_cast<long>(v) - lowest_);
+        if (i >= slots_.size()) return convert(p, v);
+        const slot& s = slots_[i];
+        std::memcpy(p, s.text, sizeof s.text);
+        return p + s.text[15];
+    }
+
+    static constexpr std::size_t longest = 15;  // the most a put() may leave
+
+private:
+    struct slot {
+        char text[16];
+    };
+
+    char* convert(char* p, int v) const {
+        p = std::copy(prefix_.begin(), prefix_.end(), p);
+        p = std::to_chars(p, p + 11, v).ptr;
+        return std::copy(suffix_.begin(), suffix_.end(), p);
+    }
+
+    long lowest_ = 0;
+    std::string_view prefix_, suffix_;
+    std::vector<slot> slots_;
+};
+
 class table_writer {
 public:
-    explicit table_writer(lr_automaton& a) : a_(a), g_(*a.g), n_(settings.version) {}
+    table_writer(lr_automaton& a, std::FILE* destination) : a_(a), g_(*a.g), n_(settings.version), text_(destination) {}
 
     // Everything before the parsing table's entries.
     void begin() {
         if (settings.verbose) say("[ZELKO] creating lrparser's file...\n");
-        tab_ = create("lrp.tab", "w");
-        note_temp_created("lrp.tab");
+        if (!text_) {
+            tab_ = create("lrp.tab", "w");
+            note_temp_created("lrp.tab");
+            text_ = tab_.get();
+        }
         write_head();
         a_.line_count = 0;
         open_table_file();
         if (!table_file_ && !packed_) {
-            std::fprintf(tab_.get(), "%s PARSING_TABLE parsing_table%d\n", define, n_);
-            std::fprintf(tab_.get(), "int parsing_table%d[][2] = {\n", n_);
+            std::fprintf(text_, "%s PARSING_TABLE parsing_table%d\n", define, n_);
+            std::fprintf(text_, "int parsing_table%d[][2] = {\n", n_);
         }
         // A link of that name is refused before the guard could remove it;
         // held in memory, the file never exists.
         tmp_ = open_scratch_file();
         guard_.armed = !held_temp_file("lrp.tmp");
+        if (!packed_) prepare_entry_text();
         if (!packed_) {
             std::fprintf(tmp_.get(), "%s STATE state%d\n", define, n_);
             std::fprintf(tmp_.get(), "int state%d[][2] = {\n", n_);
@@ -77,9 +126,7 @@ public:
             return;
         }
         a_.entry_count = 0;
-        pending_.clear();
         for (table_entry e : entries) write_entry(e);
-        write_text(table_file_ ? table_file_.get() : tab_.get(), pending_);
         std::fprintf(tmp_.get(), "{%d, %d}, ", total_entries_, a_.entry_count);
         if (++rows_on_line_ == 8) {
             std::fputs("\n", tmp_.get());
@@ -90,6 +137,7 @@ public:
 
     // Everything after the entries; the error tables come from `table`.
     void end(const action_table& table) {
+        flush_entries();
         finish_parsing_table(table);
         write_error_tables(table);
         append_scratch_file();
@@ -102,11 +150,16 @@ private:
     grammar& g_;
     int n_;
     file_ptr tab_, tmp_, table_file_;
+    std::FILE* text_;  // where the text of "lrp.tab" goes: tab_, or a stream of the caller
     std::string table_name_;
     table_fingerprint fingerprint_;
     int total_entries_ = 0;
     int rows_on_line_ = 0;  // state rows on the current line of the index
-    std::string pending_;   // the current state's entries, formatted
+    // The entries' text, formatted here and written a large block at a time.
+    static constexpr std::size_t entry_text_size = std::size_t{1} << 20;
+    std::unique_ptr<char[]> entry_text_;  // not cleared: a small table touches little of it
+    char* fill_ = nullptr;
+    number_texts symbol_texts_, action_texts_;
     scratch_file_guard guard_{"lrp.tmp", false};
     bool packed_ = settings.packed_tables;
     packing_input packing_;  // with -p: the entries, packed at the end
@@ -143,7 +196,7 @@ private:
     static int right_size(const prod_rule& r) { return r.is_empty_rule() ? 0 : static_cast<int>(r.rhs.size()); }
 
     void write_head() {
-        std::FILE* f = tab_.get();
+        std::FILE* f = text_;
         static const char* const macros[][2] = {
             {"SEMANTIC_ACTION", "semantic_action"}, {"LOOKUP_TABLE", "lookup_table"},
             {"GOTOS", "gotos"},                     {"GET_SYMBOLS", "get_symbols"},
@@ -223,23 +276,30 @@ private:
         }
     }
 
-    // Appends "{%d, %d}, " (or the table file's "%d %d\n") formatted by hand:
-    // the table is most of the output, so a state's entries are formatted into
-    // one buffer and written at once.
+    // The texts of "{%d, %d}, " (or the table file's "%d %d\n"): the symbol
+    // numbers and every action code (from the error code to the last goto).
+    void prepare_entry_text() {
+        entry_text_ = std::make_unique_for_overwrite<char[]>(entry_text_size);
+        fill_ = entry_text_.get();
+        int highest_symbol = 0;
+        for (const symbol* s : g_.symbols) highest_symbol = std::max(highest_symbol, s->number);
+        symbol_texts_.build(0, highest_symbol, table_file_ ? "" : "{", table_file_ ? " " : ", ");
+        action_texts_.build(accept_code() - 1, goto_base() + state_count(), "", table_file_ ? "\n" : "}, ");
+    }
+
+    void flush_entries() {
+        if (!fill_) return;
+        std::fwrite(entry_text_.get(), 1, static_cast<std::size_t>(fill_ - entry_text_.get()),
+                    table_file_ ? table_file_.get() : text_);
+        fill_ = entry_text_.get();
+    }
+
+    // The table is most of the output: its entries are formatted by copies of
+    // ready texts into a large buffer.
     void append_entry(int x, int y) {
-        char buf[32];
-        char* p = buf;
-        if (!table_file_) *p++ = '{';
-        p = std::to_chars(p, buf + sizeof buf, x).ptr;
-        if (!table_file_) *p++ = ',';
-        *p++ = ' ';
-        p = std::to_chars(p, buf + sizeof buf, y).ptr;
-        if (table_file_) {
-            *p++ = '\n';
-        } else {
-            p = std::copy_n("}, ", 3, p);
-        }
-        pending_.append(buf, p);
+        if (static_cast<std::size_t>(entry_text_.get() + entry_text_size - fill_) < 2 * number_texts::longest + 2)
+            flush_entries();
+        fill_ = action_texts_.put(symbol_texts_.put(fill_, x), y);
     }
 
     int action_code(table_entry e) const {
@@ -263,7 +323,7 @@ private:
         }
         int old = a_.line_count++;
         if (old > 6) {
-            if (!table_file_) pending_ += '\n';
+            if (!table_file_) *fill_++ = '\n';
             a_.line_count = 0;
         }
         ++a_.entry_count;
@@ -275,14 +335,14 @@ private:
             return;
         }
         if (table_file_) {
-            std::FILE* f = tab_.get();
+            std::FILE* f = text_;
             std::fprintf(f, "%s GEN_PARSING_TABLE 1\n", define);
             std::fprintf(f, "%s PARSING_TABLE_FILE \"%s\"\n", define, c_string_body(table_name_).c_str());
             std::fprintf(f, "%s PARSING_TABLE_SIZE %d\n", define, total_entries_);
             std::fprintf(f, "int huge PARSING_TABLE[%d][2];\n", total_entries_);
             write_fingerprint(f);
         } else {
-            std::fputs("0 };\n", tab_.get());
+            std::fputs("0 };\n", text_);
         }
         std::fputs("0 };\n", tmp_.get());
     }
@@ -302,7 +362,7 @@ private:
         packing_.has_error_row.assign(a_.collection.size(), 0);
         for (error_row row : table.error_rows) packing_.has_error_row[static_cast<std::size_t>(row.state)] = 1;
         const packed_tables t = pack_tables(packing_);
-        std::FILE* f = tab_.get();
+        std::FILE* f = text_;
         std::fprintf(f, "%s ZELKO_PACKED 1\n", define);
         const std::pair<const char*, const std::vector<int>*> arrays[] = {
             {"STATE_BASE", &t.state_base},   {"DEFAULT_RULE", &t.default_rule}, {"CELL_CHECK", &t.cell_check},
@@ -348,7 +408,7 @@ private:
     // Recovery points: per state the first item whose dot stands before
     // "error"; the row lists the symbols after "error".
     void write_error_tables(const action_table& table) {
-        std::FILE* f = tab_.get();
+        std::FILE* f = text_;
         a_.line_count = 0;
         std::fputs("\n", f);
         std::fprintf(f, "%s ERROR_SYMBOLS error_symbols%d\n", define, n_);
@@ -381,26 +441,30 @@ private:
     }
 
     void append_scratch_file() {
-        close_checked(tab_, "lrp.tab");
-        file_ptr out = create("lrp.tab", "a");
+        file_ptr out;
+        if (tab_) {
+            close_checked(tab_, "lrp.tab");
+            out = create("lrp.tab", "a");
+        }
+        std::FILE* to = out ? out.get() : text_;
         if (const held_temp* held = held_temp_file("lrp.tmp")) {
             close_checked(tmp_, "lrp.tmp");
             std::string_view text = held_text(*held);
-            std::fwrite(text.data(), 1, text.size(), out.get());
+            std::fwrite(text.data(), 1, text.size(), to);
         } else {
             check_written(tmp_.get(), "lrp.tmp");
             std::rewind(tmp_.get());
-            copy_stream(tmp_.get(), out.get());
+            copy_stream(tmp_.get(), to);
             tmp_.reset();
         }
-        close_checked(out, "lrp.tab");
+        if (out) close_checked(out, "lrp.tab");
     }
 };
 
 }  // namespace
 
-action_table resolve_and_write_parser_tables(lr_automaton& automaton) {
-    table_writer writer(automaton);
+action_table resolve_and_write_parser_tables(lr_automaton& automaton, std::FILE* destination) {
+    table_writer writer(automaton, destination);
     writer.begin();
     action_table table =
         resolve_actions(automaton, [&](int, std::span<const table_entry> entries) { writer.write_state(entries); });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "lalr/action_table.h"
@@ -12,8 +13,10 @@ namespace zelko {
 // Writes "lrp.tab" (through "lrp.tmp"; with -h the parsing table goes to the
 // table file instead) in one walk: resolves the conflicts and writes each
 // state's entries as soon as they are settled, so the generator never holds
-// the whole table. Returns the resolved table without its entries.
-action_table resolve_and_write_parser_tables(lr_automaton& automaton);
+// the whole table. Returns the resolved table without its entries. With
+// `destination` the text of "lrp.tab" is written there instead (the stream
+// stays open).
+action_table resolve_and_write_parser_tables(lr_automaton& automaton, std::FILE* destination = nullptr);
 
 // The table file's name for version `version`: "lalr" N ".tbl".
 std::string table_file_name(int version);

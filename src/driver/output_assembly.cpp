@@ -1,5 +1,8 @@
 #include "driver/output_assembly.h"
 
+#include <new>
+#include <string_view>
+
 #include "driver/skeleton_lookup.h"
 #include "frontend/skeleton_codec.h"
 #include "support/line_directive.h"
@@ -59,22 +62,32 @@ void copy_file(std::FILE* out, const std::string& file_name, line_counter* lines
     }
 }
 
-// A parser built from a missing, empty, truncated or damaged skeleton would be
-// incomplete: the run fails instead (the reader has reported a wrong checksum).
-// `text` is room for the decoded text, kept from one skeleton to the next.
-void copy_decoded_file(std::FILE* out, const std::string& file_name, line_counter* lines, std::string& text) {
-    file_ptr in = open_skeleton(file_name);
-    if (!in) {
-        say("[ZELKO] Error: can not open file %s to read.\n", file_name.c_str());
-        zelko_exit(2);
-    }
-    int result = read_skeleton_text(in.get(), skeleton_piece_limit, text);
-    write_text(out, text);
-    if (lines) lines->count(text);
-    if (result < 0) {
-        say("[ZELKO] Error: the skeleton file %s is damaged.\n", file_name.c_str());
-        zelko_exit(2);
-    }
+[[noreturn]] void skeleton_missing(const std::string& file_name) {
+    say("[ZELKO] Error: can not open file %s to read.\n", file_name.c_str());
+    zelko_exit(2);
+}
+
+[[noreturn]] void skeleton_damaged(const std::string& file_name) {
+    say("[ZELKO] Error: the skeleton file %s is damaged.\n", file_name.c_str());
+    zelko_exit(2);
+}
+
+// With -l the table text passes through this stream into the output, which
+// counts its lines on the way.
+struct counted_output {
+    std::FILE* out;
+    line_counter* lines;
+};
+
+ssize_t write_counted(void* cookie, const char* data, std::size_t size) {
+    auto* c = static_cast<counted_output*>(cookie);
+    c->lines->count(std::string_view(data, size));
+    return static_cast<ssize_t>(std::fwrite(data, 1, size, c->out));
+}
+
+int close_counted(void* cookie) {
+    delete static_cast<counted_output*>(cookie);
+    return 0;
 }
 
 // With -l, after the supporting functions (which begin with a directive to the
@@ -89,22 +102,73 @@ void end_user_code(std::FILE* out, line_counter* lines, const std::string& out_n
 
 }  // namespace
 
-void assemble_output(const std::string& out_file_name) {
-    file_ptr out = open_file(output_path(out_file_name), "a");
-    if (!out) cannot_read(out_file_name);
-    line_counter counter(state.output_lines + macro_guard_lines);
-    line_counter* lines = settings.line_directives ? &counter : nullptr;
-    write_macro_guards(out.get(), settings.version);
-    std::string skeleton;
-    copy_decoded_file(out.get(), "parser1.gen", lines, skeleton);
-    copy_file(out.get(), "lrp.tab", lines, out_file_name);
-    copy_file(out.get(), "sa.tmp", lines, out_file_name);
-    copy_decoded_file(out.get(), "zelkolex.gen", lines, skeleton);
-    copy_decoded_file(out.get(), "parser2.gen", lines, skeleton);
-    copy_file(out.get(), "suport.tmp", lines, out_file_name);
-    end_user_code(out.get(), lines, out_file_name);
-    if (!settings.no_main) write_main(out.get());
-    close_checked(out, out_file_name);
+output_assembly::output_assembly(const std::string& out_file_name)
+    : out_name_(out_file_name),
+      out_(open_file(output_path(out_file_name), "a")),
+      counter_(state.output_lines + macro_guard_lines),
+      lines_(settings.line_directives ? &counter_ : nullptr) {
+    if (!out_) cannot_read(out_file_name);
 }
+
+output_assembly::~output_assembly() = default;
+
+// A parser built from a missing, empty, truncated or damaged skeleton would be
+// incomplete: the run fails instead (`report` null: at once, after the
+// reader's report of a wrong checksum; else later, by finish()).
+void output_assembly::copy_decoded(const char* file_name, std::string* report) {
+    file_ptr in = open_skeleton(file_name);
+    if (!in) {
+        if (!report) skeleton_missing(file_name);
+        head_failed_ = head_missing_ = true;
+        return;
+    }
+    int result = read_skeleton_text(in.get(), skeleton_piece_limit, skeleton_, report);
+    write_text(out_.get(), skeleton_);
+    if (lines_) lines_->count(skeleton_);
+    if (result < 0) {
+        if (!report) skeleton_damaged(file_name);
+        head_failed_ = true;
+    }
+}
+
+void output_assembly::write_head() {
+    write_macro_guards(out_.get(), settings.version);
+    copy_decoded("parser1.gen", tables_streamed_ ? &head_report_ : nullptr);
+    head_written_ = true;
+}
+
+std::FILE* output_assembly::table_text_stream() {
+    tables_streamed_ = true;
+    write_head();
+    if (!lines_) return out_.get();
+    auto* cookie = new counted_output{out_.get(), lines_};
+    counting_.reset(fopencookie(cookie, "w", {nullptr, write_counted, nullptr, close_counted}));
+    if (!counting_) {
+        delete cookie;
+        throw std::bad_alloc();
+    }
+    return counting_.get();
+}
+
+void output_assembly::finish() {
+    if (!head_written_) write_head();
+    if (head_failed_) {
+        say("%s", head_report_.c_str());
+        if (head_missing_) skeleton_missing("parser1.gen");
+        skeleton_damaged("parser1.gen");
+    }
+    std::FILE* out = out_.get();
+    if (counting_) close_checked(counting_, out_name_);
+    if (!tables_streamed_) copy_file(out, "lrp.tab", lines_, out_name_);
+    copy_file(out, "sa.tmp", lines_, out_name_);
+    copy_decoded("zelkolex.gen", nullptr);
+    copy_decoded("parser2.gen", nullptr);
+    copy_file(out, "suport.tmp", lines_, out_name_);
+    end_user_code(out, lines_, out_name_);
+    if (!settings.no_main) write_main(out);
+    close_checked(out_, out_name_);
+}
+
+void assemble_output(const std::string& out_file_name) { output_assembly(out_file_name).finish(); }
 
 }  // namespace zelko

@@ -1,5 +1,8 @@
 #include "driver/zelko.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <new>
 #include <string>
 
@@ -43,6 +46,14 @@ private:
     std::new_handler previous_;
 };
 
+// Without -k, and while nothing is called "lrp.tab", the table text is
+// written once, straight into the output (a name in the way is dealt with as
+// before: a link refused, a file overwritten and removed).
+bool streams_table_text() {
+    struct stat st;
+    return !settings.keep_temps && lstat("lrp.tab", &st) != 0 && errno == ENOENT;
+}
+
 // Frees the temporary texts held in memory once every stream of the run is
 // closed (a stream writes its last text into its record when it closes).
 struct held_temps_release {
@@ -64,8 +75,9 @@ void run_sequence(int argc, const char* const* argv) {
     rule_annotations annotations = split_grammar_file(std::move(grammar), out_name);
     if (state.error_seen) zelko_exit(2);
     auto automaton = make_automaton("gram.tmp", "prec.tmp", annotations);
-    run_back_end(settings.dump_items, *automaton);
-    assemble_output(out_name);
+    output_assembly assembly(out_name);
+    run_back_end(settings.dump_items, *automaton, streams_table_text() ? assembly.table_text_stream() : nullptr);
+    assembly.finish();
     commit_outputs();
     if (!settings.keep_temps) remove_temp_files();
 }

@@ -23,6 +23,12 @@ void report_checksum_mismatch(int stored, int calculated) {
     say("                 calculated: %d\n", calculated);
 }
 
+void report_checksum_mismatch(int stored, int calculated, std::string* report) {
+    if (!report) return report_checksum_mismatch(stored, calculated);
+    *report += "Error in checksum => stored: " + std::to_string(stored) + "\n";
+    *report += "                 calculated: " + std::to_string(calculated) + "\n";
+}
+
 // Reads the next scrambled byte into `reader.look_ahead`; false at end of file.
 bool read_look_ahead(std::FILE* in, skeleton_reader& reader) {
     int b = std::getc(in);
@@ -102,7 +108,7 @@ int read_skeleton_line(std::FILE* in, char* buffer, int limit, skeleton_reader& 
 // limit; only a shorter remainder after the last line end stays behind (with the
 // stored checksum, the file's last byte). So the whole file is decoded at once
 // and written up to the last point where a piece ended.
-int read_skeleton_text(std::FILE* in, int limit, std::string& text) {
+int read_skeleton_text(std::FILE* in, int limit, std::string& text, std::string* report) {
     std::string& plain = text;
     // Room for the whole file at once where its size is known (a caller that
     // reuses `text` keeps its room): the file is then read without growing,
@@ -134,7 +140,7 @@ int read_skeleton_text(std::FILE* in, int limit, std::string& text) {
     std::size_t tail = plain.size() - lines_end;
     plain.resize(lines_end + tail - tail % static_cast<std::size_t>(limit));
     if (static_cast<unsigned>(stored) == sum) return 0;
-    report_checksum_mismatch(stored, static_cast<int>(sum));
+    report_checksum_mismatch(stored, static_cast<int>(sum), report);
     return -1;
 }
 

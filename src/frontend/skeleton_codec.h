@@ -27,8 +27,9 @@ int read_skeleton_line(std::FILE* in, char* buffer, int limit, skeleton_reader& 
 // Gives in `text` exactly what read_skeleton_line with `limit` delivers, piece
 // after piece, until its result is not positive, but decodes the file whole.
 // Returns that last result: 0 when the checksum matches, -1 for an empty file
-// or after reporting a mismatch.
-int read_skeleton_text(std::FILE* in, int limit, std::string& text);
+// or after reporting a mismatch. With `report` the report is appended there
+// instead of printed (for a caller that reads a skeleton before its turn).
+int read_skeleton_text(std::FILE* in, int limit, std::string& text, std::string* report = nullptr);
 
 // Writes the scrambled form of the whole plain stream `in` to `out`.
 void encode_skeleton(std::FILE* in, std::FILE* out);

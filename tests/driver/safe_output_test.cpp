@@ -155,7 +155,7 @@ TEST_F(SafeOutput, WriteFailuresEndTheRunWithStatusTwo) {
         {"php.zy", {"-k"}, 30000, "sa.tmp"},
         {"php.zy", {"-h"}, 40000, "lalr0.tbl"},
         {"php.zy", {"-k"}, 100000, "lrp.tab"},
-        {"php.zy", {}, 100000, "lrp.tab"},
+        {"php.zy", {}, 100000, "out.c"},
         {"calc.zy", {}, 50000, "out.c"},
         {"calc.zy", {"-d"}, 53000, "zelko.out"},
     };

@@ -85,4 +85,51 @@ TEST(TemporaryFiles, RunsWithAndWithoutMinusKWriteTheSameOutputs) {
         }
 }
 
+// The first skeleton goes into the output before the tables are written; a
+// missing or damaged one is still reported after the back end, exactly as
+// when it is read in its turn with -k, and the run leaves no output.
+TEST(TemporaryFiles, BrokenSkeletonsAreReportedAsWithMinusK) {
+    scratch_dir dir;
+    write_file("small.zy", small_grammar);
+    const struct {
+        const char* why;
+        const char* skeleton;
+        bool missing;
+    } cases[] = {
+        {"first skeleton missing", "parser1.gen", true},
+        {"first skeleton damaged", "parser1.gen", false},
+        {"second skeleton damaged", "parser2.gen", false},
+        {"lexer skeleton missing", "zelkolex.gen", true},
+    };
+    int run = 0;
+    for (const auto& c : cases)
+        for (const char* options : {"-m", "-m -l", "-d -h"}) {
+            SCOPED_TRACE(std::string(c.why) + " [" + options + "]");
+            std::string printed[2];
+            for (int keep = 0; keep < 2; ++keep) {
+                const std::string folder = "run" + std::to_string(++run);
+                std::filesystem::create_directory(folder);
+                std::filesystem::current_path(folder);
+                copy_skeletons();
+                if (c.missing) {
+                    std::remove(c.skeleton);
+                } else {
+                    std::string text = read_file(c.skeleton);
+                    text[text.size() / 3] ^= 4;
+                    write_file(c.skeleton, text);
+                }
+                std::vector<std::string> args = words(options);
+                args.insert(args.begin(), "../small.zy");
+                if (keep) args.push_back("-k");
+                std::string errors;
+                EXPECT_EQ(run_zelko_captured(args, &printed[keep], &errors), 2);
+                printed[keep] += errors;
+                EXPECT_FALSE(file_exists("lrparser.c"));
+                std::filesystem::current_path("..");
+            }
+            EXPECT_EQ(printed[0], printed[1]);
+            EXPECT_NE(printed[0].find("[ZELKO] Error: "), std::string::npos) << printed[0];
+        }
+}
+
 }  // namespace
