@@ -2,8 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <functional>
-#include <unordered_map>
+#include <utility>
 
 #include "lalr/automaton.h"
 #include "support/run.h"
@@ -12,6 +11,27 @@ namespace zelko {
 namespace {
 
 const symbol* first_symbol(const prod_rule& r) { return r.rhs.empty() ? nullptr : r.rhs.front(); }
+
+// Sorts distinct non-negative numbers. When they are dense in their range
+// they are set in `bits` (all clear, one bit per number up to the largest
+// possible) and read back in order, else compared.
+void sort_distinct(std::vector<int>& numbers, std::vector<std::uint64_t>& bits) {
+    if (numbers.size() < 32) {
+        std::sort(numbers.begin(), numbers.end());
+        return;
+    }
+    auto [low, high] = std::minmax_element(numbers.begin(), numbers.end());
+    std::size_t first = static_cast<std::size_t>(*low) / 64, last = static_cast<std::size_t>(*high) / 64;
+    if (numbers.size() * 4 < last - first + 1) {
+        std::sort(numbers.begin(), numbers.end());
+        return;
+    }
+    for (int x : numbers) bits[static_cast<std::size_t>(x) / 64] |= std::uint64_t{1} << (x % 64);
+    std::size_t k = 0;
+    for (std::size_t w = first; w <= last; ++w)
+        for (; bits[w] != 0; bits[w] &= bits[w] - 1)
+            numbers[k++] = static_cast<int>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits[w])));
+}
 
 // Spreads every bit of a word over the whole word.
 std::uint64_t mix(std::uint64_t x) {
@@ -80,7 +100,8 @@ class collection_builder {
 public:
     explicit collection_builder(lr_automaton& a)
         : a_(a), g_(*a.g), walk_(g_), group_of_(g_.symbols.size(), -1), group_state_(g_.symbols.size(), -1),
-          pending_(g_.symbols.size()) {}
+          source_count_(g_.symbols.size(), 0), source_end_(g_.symbols.size(), 0),
+          symbol_bits_(g_.symbols.size() / 64 + 1, 0) {}
 
     int build() {
         if (settings.verbose) say("[ZELKO] Constructing the collection of sets of LR(1) items...\n");
@@ -111,11 +132,14 @@ private:
     std::vector<int> kernel_by_key_;
     std::vector<int> group_of_;          // per symbol: its closure group's list in state group_state_
     std::vector<int> group_state_;
-    std::vector<std::vector<int>> pending_;  // per symbol: items of the current state with it after the dot
+    // Per symbol, for the current state: the items with it after the dot, and
+    // where they end in sources_ once placed.
+    std::vector<std::uint32_t> source_count_, source_end_;
 
     // Scratch buffers reused from state to state.
     std::vector<int> owners_;  // per item of the current state
-    std::vector<int> symbols_here_, order_;
+    std::vector<int> symbols_here_, order_, sources_;
+    std::vector<std::uint64_t> symbol_bits_;
     std::vector<const item_position*> goto_kernel_;
     std::vector<std::uint32_t> key_;
     struct row_entry {
@@ -197,22 +221,32 @@ private:
     void make_transitions(int s) {
         item_set& set = *a_.collection[s];
         symbols_here_.clear();
+        for (const lr_item& item : set.items) {
+            const symbol* x = item.next_symbol();
+            if (!has_transition(g_, x)) continue;
+            if (source_count_[static_cast<std::size_t>(x->number)]++ == 0) symbols_here_.push_back(x->number);
+        }
+        sort_distinct(symbols_here_, symbol_bits_);
+        // The items by the symbol after their dot, in set order for each symbol.
+        std::uint32_t placed = 0;
+        for (int x : symbols_here_) {
+            source_end_[static_cast<std::size_t>(x)] = placed;
+            placed += source_count_[static_cast<std::size_t>(x)];
+        }
+        sources_.resize(placed);
         for (std::size_t i = 0; i < set.items.size(); ++i) {
             const symbol* x = set.items[i].next_symbol();
-            if (!has_transition(g_, x)) continue;
-            if (pending_[x->number].empty()) symbols_here_.push_back(x->number);
-            pending_[x->number].push_back(static_cast<int>(i));
+            if (has_transition(g_, x)) sources_[source_end_[static_cast<std::size_t>(x->number)]++] = static_cast<int>(i);
         }
-        std::sort(symbols_here_.begin(), symbols_here_.end());
         row_.clear();
         for (int x : symbols_here_) {
-            const std::vector<int>& sources = pending_[x];
+            std::uint32_t count = std::exchange(source_count_[static_cast<std::size_t>(x)], 0);
+            std::span<const int> sources(&sources_[source_end_[static_cast<std::size_t>(x)] - count], count);
             int target = goto_state(set, sources);
             link_sources(set, sources, target);
             int first_owner = owners_[static_cast<std::size_t>(sources.front())];
             for (int i : sources) first_owner = std::min(first_owner, owners_[static_cast<std::size_t>(i)]);
             row_.push_back({first_owner, target});
-            pending_[x].clear();
         }
         std::stable_sort(row_.begin(), row_.end(),
                          [](const row_entry& l, const row_entry& r) { return l.first_owner < r.first_owner; });
@@ -223,7 +257,7 @@ private:
     // The state reached from the items `sources`: found by its kernel, or new.
     // The sources stand in set order, which is by rule number: their advanced
     // items are already in the order a new state's kernel keeps.
-    int goto_state(const item_set& set, const std::vector<int>& sources) {
+    int goto_state(const item_set& set, std::span<const int> sources) {
         goto_kernel_.clear();
         key_.clear();
         for (int i : sources) {
@@ -243,7 +277,7 @@ private:
     // Each source item hands its look-aheads to the target's kernel item with
     // the same rule and the dot one further; sorted by their positions, the
     // sources meet the target's kernel items in key order.
-    void link_sources(item_set& set, const std::vector<int>& sources, int target) {
+    void link_sources(item_set& set, std::span<const int> sources, int target) {
         order_.resize(sources.size());
         for (std::size_t j = 0; j < order_.size(); ++j) order_[j] = static_cast<int>(j);
         auto at = [&](int j) { return set.items[static_cast<std::size_t>(sources[static_cast<std::size_t>(j)])].at; };
