@@ -4,8 +4,10 @@
 // Design note "shared look-ahead lists": every item of a state made from the
 // rules of one non-terminal B (dot 1) receives exactly the same unions (those
 // the closure forms for B), and so does B's virtual empty item. Such items
-// therefore share one list, the state's closure group of B; kernel items own
-// theirs. The lists keep the order in which symbols entered them.
+// therefore share one list, the state's closure group of B. Kernel items fed
+// by the same lists in every predecessor state share one list too (see
+// "kernel lists shared by class" in look_aheads.cpp). The lists keep the order
+// in which symbols entered them.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,7 @@ class lookahead_pool {
 public:
     explicit lookahead_pool(int terminal_count = 0);
     list_id make_list();
+    std::size_t list_count() const { return lists_.size(); }
     const std::vector<std::uint16_t>& terms(list_id id) const { return lists_[id]; }
     bool contains(list_id id, std::uint16_t term) const {
         std::uint32_t at = bits_at_[static_cast<std::size_t>(id)];
@@ -75,7 +78,7 @@ struct item_position {
 
 struct lr_item {
     const item_position* at;
-    list_id look_aheads;      // own list (kernel) or the closure group of the left side
+    list_id look_aheads;      // kernel: its list (maybe shared by class); closure: the group of the left side
     list_id goto_list = -1;   // symbol after the dot has a transition: the list of the item it leads to
 
     const prod_rule* rule() const { return at->rule; }

@@ -8,6 +8,9 @@
 // first time. Each closure and goto edge remembers how much of its source it
 // has already handed on; the order of every union is the order of the plain
 // repeated walks, so the lists come out identical, in the same order.
+#include <algorithm>
+#include <unordered_map>
+
 #include "lalr/automaton.h"
 #include "support/run.h"
 
@@ -58,18 +61,157 @@ private:
     }
 };
 
-struct edge_progress {
-    std::uint32_t closure_done = 0;
-    std::uint32_t goto_done = 0;
+// Design note "kernel lists shared by class": a kernel item receives one
+// union per predecessor state, from the item of that state it advances, and
+// nothing else; the closure writes only closure groups. Kernel items whose
+// states have the same predecessors, and whose sources in each predecessor
+// are one list or lists shared in the same way, therefore receive the same
+// unions in the same goto walks, with no read of them in between, and hold
+// equal lists at every moment: they can hold one. The classes are the
+// coarsest such partition (refined from "same predecessors" until stable).
+// A state that is its own predecessor is left out: its walk reads its own
+// kernel lists between the unions into them.
+class kernel_list_sharing {
+public:
+    explicit kernel_list_sharing(lr_automaton& a) : a_(a), class_of_(a.look_aheads.list_count(), -1) {}
+
+    void share() {
+        collect_in_edges();
+        int classes = initial_classes();
+        for (;;) {
+            int refined = refine();
+            if (refined == classes) break;
+            classes = refined;
+        }
+        remap(classes);
+    }
+
+private:
+    struct signature_hash {
+        std::size_t operator()(const std::vector<int>& v) const {
+            std::uint64_t h = v.size();
+            for (int x : v) h = (h ^ static_cast<std::uint32_t>(x)) * 0x9e3779b97f4a7c15ull;
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        }
+    };
+    using signature_map = std::unordered_map<std::vector<int>, int, signature_hash>;
+
+    lr_automaton& a_;
+    std::vector<int> class_of_;  // per list: class of a kernel list (>= 0), -1 for the other lists
+    std::vector<int> in_begin_;  // per list: its first in-edge; one more at the end
+    std::vector<int> in_state_, in_source_;
+    std::vector<list_id> kernel_lists_;  // in state order, then set order
+
+    // The unions into each kernel list, by predecessor state in state order.
+    void collect_in_edges() {
+        std::size_t lists = class_of_.size();
+        in_begin_.assign(lists + 1, 0);
+        for (const auto& set : a_.collection)
+            for (const lr_item& item : set->items)
+                if (item.goto_list >= 0) ++in_begin_[static_cast<std::size_t>(item.goto_list) + 1];
+        for (std::size_t l = 0; l < lists; ++l) in_begin_[l + 1] += in_begin_[l];
+        in_state_.resize(static_cast<std::size_t>(in_begin_[lists]));
+        in_source_.resize(in_state_.size());
+        std::vector<int> at(in_begin_.begin(), in_begin_.end() - 1);
+        for (const auto& set : a_.collection)
+            for (const lr_item& item : set->items) {
+                if (item.goto_list < 0) continue;
+                auto e = static_cast<std::size_t>(at[static_cast<std::size_t>(item.goto_list)]++);
+                in_state_[e] = set->number;
+                in_source_[e] = item.look_aheads;
+            }
+    }
+
+    std::span<const int> in_states(list_id l) const {
+        auto b = static_cast<std::size_t>(in_begin_[static_cast<std::size_t>(l)]);
+        auto e = static_cast<std::size_t>(in_begin_[static_cast<std::size_t>(l) + 1]);
+        return std::span<const int>(in_state_).subspan(b, e - b);
+    }
+
+    // One class per set of predecessor states; a state without predecessors
+    // (the start) or among its own predecessors gives each kernel item its own.
+    int initial_classes() {
+        signature_map by_predecessors;
+        int classes = 0;
+        for (const auto& set : a_.collection) {
+            std::size_t first = kernel_lists_.size();
+            for (const lr_item& item : set->items)
+                if (item.is_kernel()) kernel_lists_.push_back(item.look_aheads);
+            if (first == kernel_lists_.size()) continue;
+            std::span<const int> preds = in_states(kernel_lists_[first]);
+            bool alone = preds.empty() || std::binary_search(preds.begin(), preds.end(), set->number);
+            int shared = -1;
+            if (!alone) {
+                auto [it, fresh] = by_predecessors.try_emplace(std::vector<int>(preds.begin(), preds.end()), classes);
+                if (fresh) ++classes;
+                shared = it->second;
+            }
+            for (std::size_t k = first; k < kernel_lists_.size(); ++k)
+                class_of_[static_cast<std::size_t>(kernel_lists_[k])] = alone ? classes++ : shared;
+        }
+        return classes;
+    }
+
+    // Splits every class by the classes of its members' sources (other lists
+    // stand for themselves); returns the number of classes after the split.
+    int refine() {
+        signature_map by_signature;
+        std::vector<int> next(kernel_lists_.size());
+        std::vector<int> signature;
+        int classes = 0;
+        for (std::size_t k = 0; k < kernel_lists_.size(); ++k) {
+            auto l = static_cast<std::size_t>(kernel_lists_[k]);
+            signature.assign(1, class_of_[l]);
+            for (int e = in_begin_[l]; e < in_begin_[l + 1]; ++e) {
+                auto src = static_cast<std::size_t>(in_source_[static_cast<std::size_t>(e)]);
+                signature.push_back(class_of_[src] >= 0 ? class_of_[src] : -1 - static_cast<int>(src));
+            }
+            auto [it, fresh] = by_signature.try_emplace(signature, classes);
+            if (fresh) ++classes;
+            next[k] = it->second;
+        }
+        for (std::size_t k = 0; k < kernel_lists_.size(); ++k)
+            class_of_[static_cast<std::size_t>(kernel_lists_[k])] = next[k];
+        return classes;
+    }
+
+    // Every kernel item takes its class's first list, and so does every goto.
+    void remap(int classes) {
+        std::vector<list_id> first(static_cast<std::size_t>(classes), -1);
+        for (list_id l : kernel_lists_) {
+            list_id& f = first[static_cast<std::size_t>(class_of_[static_cast<std::size_t>(l)])];
+            if (f < 0) f = l;
+        }
+        auto shared = [&](list_id l) { return first[static_cast<std::size_t>(class_of_[static_cast<std::size_t>(l)])]; };
+        for (const auto& set : a_.collection)
+            for (lr_item& item : set->items) {
+                if (item.is_kernel()) item.look_aheads = shared(item.look_aheads);
+                if (item.goto_list >= 0) item.goto_list = shared(item.goto_list);
+            }
+    }
 };
 
+// Progress of the unions. A closure union is remembered per item. A goto
+// union is remembered per source (a kernel item or a closure group of the
+// state): every goto of one source runs in the same walk of its state, and
+// the source does not change during that walk (only a state that is its own
+// predecessor writes its own kernel lists, and each of those is the source of
+// one item), so all of them have handed on the same part of it.
 class look_ahead_passes {
 public:
     explicit look_ahead_passes(lr_automaton& a)
-        : a_(a), parts_(*a.g), group_of_(a.g->symbols.size(), -1) {
-        progress_.resize(a.collection.size());
+        : a_(a), parts_(*a.g), group_of_(a.g->symbols.size(), -1), last_union_(a.look_aheads.list_count()) {
+        std::size_t items = 0, sources = 0;
+        for (const auto& set : a.collection) {
+            item_base_.push_back(items);
+            source_base_.push_back(sources);
+            items += set->items.size();
+            for (const lr_item& item : set->items) sources += item.is_kernel();
+            sources += set->groups.size();
+        }
+        closure_done_.assign(items, 0);
+        goto_done_.assign(sources, 0);
         generated_done_.resize(a.collection.size(), false);
-        for (std::size_t s = 0; s < a.collection.size(); ++s) progress_[s].resize(a.collection[s]->items.size());
     }
 
     int run() {
@@ -84,16 +226,26 @@ public:
     }
 
 private:
+    struct union_mark {
+        std::uint32_t walk = 0;
+        list_id source = -1;
+    };
+
     lr_automaton& a_;
     generated_parts parts_;
-    std::vector<std::vector<edge_progress>> progress_;
+    std::vector<std::size_t> item_base_, source_base_;  // per state: its first item, its first source
+    std::vector<std::uint32_t> closure_done_;           // per item
+    std::vector<std::uint32_t> goto_done_;              // per source: kernel items in set order, then groups
+    std::vector<std::uint32_t> walk_from_;              // the sources' progress when the goto walk began
     std::vector<bool> generated_done_;  // per state: the FIRST parts were united in its first round
-    std::vector<list_id> group_of_;     // per symbol: its closure group in the state being passed
+    std::vector<int> group_of_;         // per symbol: index of its closure group in the state being passed
+    std::vector<union_mark> last_union_;  // per list: the last goto union into it (to skip repeats in a walk)
+    std::uint32_t walk_ = 0;
 
     bool pass_over_state(std::size_t s) {
         item_set& set = *a_.collection[s];
-        std::vector<edge_progress>& done = progress_[s];
-        for (const closure_group& g : set.groups) group_of_[g.nonterminal->number] = g.list;
+        for (std::size_t g = 0; g < set.groups.size(); ++g) group_of_[set.groups[g].nonterminal->number] = static_cast<int>(g);
+        std::uint32_t* done = &closure_done_[item_base_[s]];
         bool changed = false;
         bool round_changed = true;
         while (round_changed) {
@@ -101,24 +253,43 @@ private:
             bool first_round = !generated_done_[s];
             generated_done_[s] = true;
             for (std::size_t i = 0; i < set.items.size(); ++i)
-                round_changed |= close_item(set.items[i], done[i], first_round);
+                round_changed |= close_item(set, set.items[i], done[i], first_round);
             changed |= round_changed;
         }
-        for (std::size_t i = 0; i < set.items.size(); ++i) {
-            const lr_item& p = set.items[i];
-            if (p.goto_list >= 0) changed |= a_.look_aheads.unite_from(p.goto_list, p.look_aheads, done[i].goto_done);
-        }
-        return changed;
+        return walk_gotos(s, set) || changed;
     }
 
-    bool close_item(const lr_item& p, edge_progress& done, bool first_round) {
+    bool close_item(const item_set& set, const lr_item& p, std::uint32_t& done, bool first_round) {
         const symbol* b = p.next_symbol();
         if (!b || b->kind != non_terminal) return false;
-        list_id group = group_of_[b->number];
+        list_id group = set.groups[static_cast<std::size_t>(group_of_[b->number])].list;
         const generated_part& part = parts_.at(*p.rule(), p.dot());
         bool added = first_round && a_.look_aheads.unite(group, part.terms);
-        if (part.nullable) added |= a_.look_aheads.unite_from(group, p.look_aheads, done.closure_done);
+        if (part.nullable) added |= a_.look_aheads.unite_from(group, p.look_aheads, done);
         return added;
+    }
+
+    // Every item hands its list on to the item it leads to, in set order.
+    bool walk_gotos(std::size_t s, const item_set& set) {
+        std::uint32_t* done = &goto_done_[source_base_[s]];
+        std::size_t kernel_count = 0;
+        for (const lr_item& item : set.items) kernel_count += item.is_kernel();
+        walk_from_.assign(done, done + kernel_count + set.groups.size());
+        ++walk_;
+        bool changed = false;
+        std::size_t kernel = 0;
+        for (const lr_item& p : set.items) {
+            std::size_t source = p.is_kernel() ? kernel++
+                                               : kernel_count + static_cast<std::size_t>(group_of_[p.rule()->lhs->number]);
+            if (p.goto_list < 0) continue;
+            union_mark& last = last_union_[static_cast<std::size_t>(p.goto_list)];
+            if (last.walk == walk_ && last.source == p.look_aheads) continue;  // the same union again
+            last = {walk_, p.look_aheads};
+            std::uint32_t from = walk_from_[source];
+            changed |= a_.look_aheads.unite_from(p.goto_list, p.look_aheads, from);
+            done[source] = from;
+        }
+        return changed;
     }
 };
 
@@ -126,6 +297,7 @@ private:
 
 void compute_look_aheads(lr_automaton& automaton) {
     if (settings.verbose) say("[ZELKO] Propagate look ahead symbols...\n");
+    kernel_list_sharing(automaton).share();
     automaton.look_ahead_passes = look_ahead_passes(automaton).run();
 }
 
