@@ -10,9 +10,23 @@
 
 namespace {
 
+// Every state's next state for each byte (-1 for none), so the scanner takes
+// a step by one lookup instead of a search of the state's transitions.
+void write_dense_rows(std::FILE* out, const zelko::lexer_tables& t) {
+    std::fprintf(out, "const std::int16_t dense_rows[%zu][256] = {\n", t.lexer_states.size());
+    for (std::size_t s = 0; s < t.lexer_states.size(); ++s) {
+        std::fputs("    {", out);
+        for (int c = 0; c < 256; ++c)
+            std::fprintf(out, "%s%d", c == 0 ? "" : (c % 32 == 0 ? ",\n     " : ","),
+                         zelko::lexer_next_state(t, static_cast<int>(s), c));
+        std::fputs("},\n", out);
+    }
+    std::fputs("};\n\n", out);
+}
+
 void write_tables(std::FILE* out, const zelko::lexer_tables& t) {
     std::fputs("// Written by zelko-lexgen from the token definitions in frontend/lexer_tables.cpp.\n"
-               "#include \"frontend/lexer_tables.h\"\n\n#include <iterator>\n\n"
+               "#include \"frontend/lexer_tables.h\"\n\n#include <cstdint>\n#include <iterator>\n\n"
                "namespace zelko {\nnamespace {\n\n",
                out);
     std::fprintf(out, "const lexer_state_record states[%zu] = {\n", t.lexer_states.size());
@@ -29,7 +43,9 @@ void write_tables(std::FILE* out, const zelko::lexer_tables& t) {
         }
     }
     std::fputs(on_line ? "\n};\n\n" : "};\n\n", out);
+    write_dense_rows(out, t);
     std::fputs("}  // namespace\n\n"
+               "int lexer_step(int state, int c) { return dense_rows[state][c]; }\n\n"
                "const lexer_tables& lexer_automaton() {\n"
                "    static const lexer_tables tables{{std::begin(states), std::end(states)},\n"
                "                                     {std::begin(transitions), std::end(transitions)}};\n"

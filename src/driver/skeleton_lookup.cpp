@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "support/run.h"
+
 #ifndef ZELKO_INSTALLED_DATADIR
 #define ZELKO_INSTALLED_DATADIR "/usr/local/share/zelko"
 #endif
@@ -35,6 +37,15 @@ file_ptr open_first(const std::string& name, const std::vector<std::string>& dir
         file_ptr file = open_file(dir.empty() ? name : dir + "/" + name, "r");
         if (file) return file;
     }
+    return nullptr;
+}
+
+file_ptr open_skeleton(const std::string& name) {
+    if (file_ptr here = open_file(name, "r")) return here;
+    if (state.skeleton_dirs.empty()) state.skeleton_dirs = skeleton_dirs();
+    for (const std::string& dir : state.skeleton_dirs)
+        if (!dir.empty())
+            if (file_ptr file = open_file(dir + "/" + name, "r")) return file;
     return nullptr;
 }
 

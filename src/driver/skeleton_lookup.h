@@ -20,10 +20,8 @@ std::string executable_dir();
 file_ptr open_first(const std::string& name, const std::vector<std::string>& dirs);
 
 // Opens the skeleton file `name` from the first of skeleton_dirs() that has it
-// (the others are looked up only when the current directory has none).
-inline file_ptr open_skeleton(const std::string& name) {
-    if (file_ptr here = open_file(name, "r")) return here;
-    return open_first(name, skeleton_dirs());
-}
+// (the other folders are found only when the current directory has none, and
+// once a run).
+file_ptr open_skeleton(const std::string& name);
 
 }  // namespace zelko

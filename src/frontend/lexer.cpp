@@ -54,14 +54,14 @@ const char* scan_token() {
     int remembered = 0;
     std::string lexeme;
     for (;;) {
-        int c = std::getc(lexer.lexer_input);
+        int c = getc_unlocked(lexer.lexer_input);
         int accepted = tables.lexer_states[state].token;
         if (c == EOF) {
             int token = accepted ? accepted : remembered;
             return token ? finish_token(token, lexeme) : "";
         }
         if (accepted) remembered = accepted;
-        int next = lexer_next_state(tables, state, c);
+        int next = lexer_step(state, c);
         if (next < 0) {
             std::ungetc(c, lexer.lexer_input);
             if (remembered) return finish_token(remembered, lexeme);
@@ -76,13 +76,13 @@ const char* scan_token() {
 }
 
 int lexer_get_byte() {
-    int c = std::getc(lexer.lexer_input);
+    int c = getc_unlocked(lexer.lexer_input);
     if (c != EOF) count_position(c);
     return c;
 }
 
 int lexer_peek_byte() {
-    int c = std::getc(lexer.lexer_input);
+    int c = getc_unlocked(lexer.lexer_input);
     if (c != EOF) std::ungetc(c, lexer.lexer_input);
     return c;
 }

@@ -54,4 +54,8 @@ lexer_tables build_lexer_tables(const std::vector<const char*>& patterns);
 // Next state from `state` on byte `c`, or -1 (the scanner's linear search).
 int lexer_next_state(const lexer_tables& tables, int state, int c);
 
+// lexer_next_state(lexer_automaton(), state, c) by one lookup in rows made
+// when the program is built (`c` a byte value 0..255).
+int lexer_step(int state, int c);
+
 }  // namespace zelko

@@ -57,6 +57,7 @@ struct run_state {
     std::vector<std::unique_ptr<held_temp>> held_temps;  // temporary files kept in memory (without -k)
     std::string grammar_name;  // as given on the command line
     long output_lines = 0;     // with -l: the lines the split wrote to the output file
+    std::vector<std::string> skeleton_dirs;  // the folders searched for skeletons, found once
 };
 
 extern run_settings settings;

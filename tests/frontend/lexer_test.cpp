@@ -105,6 +105,11 @@ TEST(LexerAutomaton, CompiledTablesAreBuiltFromTheDefinitions) {
         EXPECT_EQ(compiled.lexer_transitions[i].character, built.lexer_transitions[i].character) << "at " << i;
         EXPECT_EQ(compiled.lexer_transitions[i].next, built.lexer_transitions[i].next) << "at " << i;
     }
+    // The rows of one lookup a step say what the transitions say.
+    for (std::size_t s = 0; s < built.lexer_states.size(); ++s)
+        for (int c = 0; c < 256; ++c)
+            ASSERT_EQ(lexer_step(static_cast<int>(s), c), lexer_next_state(built, static_cast<int>(s), c))
+                << "state " << s << " byte " << c;
 }
 
 TEST(LexerAutomaton, TransitionsAreSortedAndUniquePerState) {
