@@ -650,7 +650,12 @@ TEST(runtime_packed_tables, replace_the_parsing_table_and_are_checked) {
     for (const char* absent : {"parsing_table0", "int state0", "sym_value0[0] = sym_value0[1]"})
         EXPECT_EQ(c.find(absent), std::string::npos) << absent;
     EXPECT_NE(c.find("static const signed char zelko_p_cell_check0["), std::string::npos);
-    expect_cases({{"y x x", "x\nx\n", "", 0}});
+    const std::vector<parse_case> cases{{"y x x", "x\nx\n", "", 0},
+                                        {"y y", "", "line 1: syntax error at y; expected: x end of input\n", 1}};
+    expect_cases(cases);
+    // with the parts outside the loop at the program's level of optimization
+    build("#include <stdio.h>\n" + grammar, {"-p"}, "-O2 -DZELKO_OPTIMIZE_ALL");
+    expect_cases(cases);
     const struct {
         const char* array;
         const char* value;
