@@ -220,17 +220,59 @@ std::string smallest_c_type(const std::vector<int>& values, int extra) {
     return "int";
 }
 
-void write_packed_array(std::FILE* f, const std::string& name, const std::vector<int>& values) {
-    std::fprintf(f, "static const %s %s[%zu] = {", smallest_c_type(values).c_str(), name.c_str(),
-                 std::max<std::size_t>(values.size(), 1));
-    std::size_t column = 0;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (column == 0) std::fputs("\n", f);
-        column = (column + 1) % 20;
-        std::fprintf(f, "%d,", values[i]);
+packed_storage storage_of(const std::vector<int>& values) {
+    if (values.empty()) return {1, 0};
+    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+    const long long span = static_cast<long long>(*hi) - *lo;
+    return {span <= UCHAR_MAX ? 1 : span <= USHRT_MAX ? 2 : 4, *lo};
+}
+
+namespace {
+
+bool is_octal_digit(unsigned char c) { return c >= '0' && c <= '7'; }
+
+// Whether the byte stands for itself in a string literal ('?' would start
+// a trigraph under a strict standard).
+bool plain_in_string(unsigned char c) { return c >= ' ' && c <= '~' && c != '\\' && c != '"' && c != '?'; }
+
+// The bytes as the body of C string literals, one per line of at most about
+// 76 characters: a printable byte as itself, any other as the shortest
+// octal escape (three digits when a digit follows).
+std::string string_literal_lines(const std::vector<unsigned char>& bytes) {
+    std::string text = "\"", line;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = bytes[i];
+        if (plain_in_string(b)) {
+            line += static_cast<char>(b);
+        } else {
+            const bool digit_follows = i + 1 < bytes.size() && is_octal_digit(bytes[i + 1]);
+            char escape[8];
+            std::snprintf(escape, sizeof escape, digit_follows ? "\\%03o" : "\\%o", b);
+            line += escape;
+        }
+        if (line.size() >= 72 && i + 1 < bytes.size()) {
+            text += line + "\"\n\"";
+            line.clear();
+        }
     }
-    if (values.empty()) std::fputs("0", f);
-    std::fputs("\n};\n", f);
+    return text + line + "\"";
+}
+
+}  // namespace
+
+void write_packed_array(std::FILE* f, const std::string& macro, const std::string& name,
+                        const std::vector<int>& values) {
+    const std::vector<int> stored = values.empty() ? std::vector<int>{0} : values;
+    const packed_storage storage = storage_of(stored);
+    std::vector<unsigned char> bytes;
+    bytes.reserve(stored.size() * static_cast<std::size_t>(storage.bytes));
+    for (int v : stored) {
+        const auto offset = static_cast<unsigned long long>(static_cast<long long>(v) - storage.low);
+        for (int k = 0; k < storage.bytes; ++k) bytes.push_back(static_cast<unsigned char>(offset >> (8 * k)));
+    }
+    std::fprintf(f, "#define %s_BYTES %d\n#define %s_LOW (%d)\n", macro.c_str(), storage.bytes, macro.c_str(),
+                 storage.low);
+    std::fprintf(f, "static const unsigned char %s[] =\n%s;\n", name.c_str(), string_literal_lines(bytes).c_str());
 }
 
 void write_packed_values(std::FILE* f, const std::vector<int>& values) {

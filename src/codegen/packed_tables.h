@@ -51,8 +51,20 @@ packed_tables pack_tables(const packing_input& input);
 // The smallest C integer type that holds every value of `values` (and `extra`).
 std::string smallest_c_type(const std::vector<int>& values, int extra = 0);
 
-// Writes `values` as "static const T name[] = { ... };" with T the smallest type.
-void write_packed_array(std::FILE* f, const std::string& name, const std::vector<int>& values);
+// How a packed array stands in the source: `bytes` bytes per value (1, 2
+// or 4), low byte first, each value less `low` (the smallest value).
+struct packed_storage {
+    int bytes;
+    int low;
+};
+packed_storage storage_of(const std::vector<int>& values);
+
+// Writes `values` as one string literal, "static const unsigned char
+// name[] = "...";", with "#define MACRO_BYTES b" and "#define MACRO_LOW (l)"
+// for the parser to read it back (an empty array holds one 0). A compiler
+// reads a string literal many times faster than as many numbers.
+void write_packed_array(std::FILE* f, const std::string& macro, const std::string& name,
+                        const std::vector<int>& values);
 
 // Writes `values` as one line of decimal numbers (a 0 for an empty array,
 // as the array then has one element).

@@ -393,7 +393,7 @@ private:
         std::string array = "zelko_p_" + lower + std::to_string(n_);
         std::fprintf(f, "%s ZELKO_P_%s %s\n", define, name, array.c_str());
         if (!table_file_) {
-            write_packed_array(f, array, values);
+            write_packed_array(f, std::string("ZELKO_P_") + name, array, values);
             return;
         }
         if (std::string_view(name) == "STATE_BASE")

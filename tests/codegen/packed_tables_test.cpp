@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -163,6 +164,86 @@ TEST(packed_tables, arrays_take_the_smallest_type_that_holds_them) {
         {{-1, 40000}, "int"},
     };
     for (const auto& c : cases) EXPECT_EQ(smallest_c_type(c.values), c.type);
+}
+
+// What write_packed_array writes for `values` under the macro M and the name a.
+std::string packed_text(const std::vector<int>& values) {
+    std::FILE* f = std::tmpfile();
+    write_packed_array(f, "M", "a", values);
+    std::string text(static_cast<std::size_t>(std::ftell(f)), '\0');
+    std::rewind(f);
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    return text;
+}
+
+// The bytes of the string literals in `text`, decoded as a C compiler does.
+std::vector<unsigned char> literal_bytes(const std::string& text) {
+    std::vector<unsigned char> bytes;
+    bool inside = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"') {
+            inside = !inside;
+        } else if (inside && text[i] == '\\') {
+            int value = 0, digits = 0;
+            while (digits < 3 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7')
+                value = 8 * value + (text[++i] - '0'), ++digits;
+            EXPECT_GT(digits, 0) << text;
+            bytes.push_back(static_cast<unsigned char>(value));
+        } else if (inside) {
+            EXPECT_NE(text[i], '?') << "a trigraph could start";
+            bytes.push_back(static_cast<unsigned char>(text[i]));
+        }
+    }
+    return bytes;
+}
+
+// A packed array is a string literal of `bytes` bytes per value, low byte
+// first, above `low`; every byte that is no plain character is an octal
+// escape, of three digits when a digit follows.
+TEST(packed_tables, arrays_are_written_as_string_literals) {
+    const struct {
+        std::vector<int> values;
+        std::string text;
+    } cases[] = {
+        {{0, 65, 34, 92, 63, 1, 55},
+         "#define M_BYTES 1\n#define M_LOW (0)\nstatic const unsigned char a[] =\n\"\\0A\\42\\134\\77\\0017\";\n"},
+        {{-1, 5}, "#define M_BYTES 1\n#define M_LOW (-1)\nstatic const unsigned char a[] =\n\"\\0\\6\";\n"},
+        {{}, "#define M_BYTES 1\n#define M_LOW (0)\nstatic const unsigned char a[] =\n\"\\0\";\n"},
+        {{0, 300}, "#define M_BYTES 2\n#define M_LOW (0)\nstatic const unsigned char a[] =\n\"\\0\\0,\\1\";\n"},
+        {{-6511, 70000 - 6511},
+         "#define M_BYTES 4\n#define M_LOW (-6511)\nstatic const unsigned char a[] =\n\"\\0\\0\\0\\0p\\21\\1\\0\";\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(packed_text(c.values), c.text);
+}
+
+// Any values come back from the literal: every range of each width, and
+// lines short enough to read.
+TEST(packed_tables, string_literals_give_back_every_value) {
+    std::mt19937 random(11);
+    for (const auto& [low, span] : {std::pair{-1, 200}, std::pair{0, 255}, std::pair{-40000, 60000},
+                                   std::pair{-7, 65535}, std::pair{-6511, 200000}}) {
+        std::vector<int> values;
+        for (int i = 0; i < 3000; ++i) values.push_back(low + static_cast<int>(random() % (span + 1u)));
+        values.push_back(low);
+        values.push_back(low + span);
+        const packed_storage storage = storage_of(values);
+        EXPECT_EQ(storage.low, low);
+        EXPECT_EQ(storage.bytes, span <= 255 ? 1 : span <= 65535 ? 2 : 4);
+        const std::string text = packed_text(values);
+        const std::vector<unsigned char> bytes = literal_bytes(text);
+        ASSERT_EQ(bytes.size(), values.size() * static_cast<std::size_t>(storage.bytes));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            long long value = 0;
+            for (int k = storage.bytes - 1; k >= 0; --k)
+                value = 256 * value + bytes[i * static_cast<std::size_t>(storage.bytes) + static_cast<std::size_t>(k)];
+            ASSERT_EQ(value + storage.low, values[i]) << i;
+        }
+        for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = text.find('\n', at);
+            EXPECT_LE(end - at, 80u);
+        }
+    }
 }
 
 }  // namespace

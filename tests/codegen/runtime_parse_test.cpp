@@ -638,6 +638,19 @@ TEST(runtime_table_file, packed_arrays_are_read_at_start_and_checked) {
     EXPECT_EQ(run.err, "parser tables are inconsistent: packed state\n");
 }
 
+// The first value's bytes of a packed array in the source, as a string
+// literal: its first character, or its first escape.
+std::size_t first_packed_byte(const std::string& c, const std::string& array, std::size_t* length) {
+    std::size_t at = c.find(array + "[] =\n\"");
+    if (at == std::string::npos) return at;
+    at = c.find('"', at) + 1;
+    std::size_t end = at + 1;
+    if (c[at] == '\\')
+        while (end < at + 4 && c[end] >= '0' && c[end] <= '7') ++end;
+    *length = end - at;
+    return at;
+}
+
 // With -p the tables are the generator's arrays: no parsing table, no
 // state index, no case for an alternative without an action; the parser
 // still checks what it reads and stops with status 2 on damaged arrays.
@@ -649,30 +662,36 @@ TEST(runtime_packed_tables, replace_the_parsing_table_and_are_checked) {
     const std::string c = read_file("parser.c");
     for (const char* absent : {"parsing_table0", "int state0", "sym_value0[0] = sym_value0[1]"})
         EXPECT_EQ(c.find(absent), std::string::npos) << absent;
-    EXPECT_NE(c.find("static const signed char zelko_p_cell_check0["), std::string::npos);
+    EXPECT_NE(c.find("#define ZELKO_P_CELL_CHECK_BYTES 1\n#define ZELKO_P_CELL_CHECK_LOW (-1)\n"
+                     "static const unsigned char zelko_p_cell_check0[] =\n\""),
+              std::string::npos);
     const std::vector<parse_case> cases{{"y x x", "x\nx\n", "", 0},
                                         {"y y", "", "line 1: syntax error at y; expected: x end of input\n", 1}};
     expect_cases(cases);
     // with the parts outside the loop at the program's level of optimization
     build("#include <stdio.h>\n" + grammar, {"-p"}, "-O2 -DZELKO_OPTIMIZE_ALL");
     expect_cases(cases);
+    // the first value made the largest the array can hold, or taken out
     const struct {
         const char* array;
-        const char* value;
+        const char* bytes;
         const char* report;
     } damage[] = {
-        {"zelko_p_default_rule0[", "99", "packed state"},
-        {"zelko_p_cell_check0[", "99", "packed cell"},
-        {"zelko_p_goto_default0[", "99", "packed goto column"},
-        {"zelko_p_goto_column0[", "-1", "packed goto column"},
+        {"zelko_p_default_rule0", "\\377", "packed state"},
+        {"zelko_p_state_base0", "\\377", "packed state"},
+        {"zelko_p_cell_check0", "\\377", "packed cell"},
+        {"zelko_p_cell_action0", "\\377", "packed cell"},
+        {"zelko_p_goto_default0", "\\377", "packed goto column"},
+        {"zelko_p_goto_column0", "\\377", "packed goto column"},
+        {"zelko_p_rule_action0", "", "packed table sizes"},
     };
     for (const auto& d : damage) {
         SCOPED_TRACE(d.array);
         std::string broken = c;
-        std::size_t at = broken.find(d.array);
+        std::size_t length = 0;
+        const std::size_t at = first_packed_byte(broken, d.array, &length);
         ASSERT_NE(at, std::string::npos);
-        at = broken.find("{\n", at) + 2;
-        broken.replace(at, broken.find(',', at) - at, d.value);
+        broken.replace(at, length, d.bytes);
         write_file("broken.c", broken);
         ASSERT_EQ(compile_parser(first_build(), "broken.c", "broken"), "");
         program_run run = run_program("broken", "y");
