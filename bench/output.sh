@@ -1,8 +1,8 @@
 #!/bin/sh
 # What ZELKO's output costs next to bison's on big grammars: the generated C
-# in bytes, the compile time with gcc -O2 and clang -O2 (median of 3), the
+# in bytes, the compile time with gcc -O2 and clang -O2 (median of 5), the
 # size of the linked program and its start-up (a whole run on empty input,
-# median of 21). bison's side is the yacc form of the same grammar
+# median of 41), ZELKO's and bison's runs taking turns. bison's side is the yacc form of the same grammar
 # (zy2yacc.py) with a lexer that only reads the end of the input.
 # Usage: sh bench/output.sh <build-dir> [grammar ...]
 # With ZELKO_OPTIONS set (e.g. -p), ZELKO runs with those options.
@@ -24,22 +24,27 @@ bench_name="output bench"
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelko-output-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 
-now_ns() { date +%s%N; }
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
-# Median wall time in seconds of `runs` runs of a command.
-timed() {
-    runs=$1
-    shift
-    i=0
-    while [ $i -lt "$runs" ]; do
-        start=$(now_ns)
-        "$@" > /dev/null 2>&1 < /dev/null
-        end=$(now_ns)
-        echo $((end - start))
-        i=$((i + 1))
-    done | median | awk '{ printf "%.4f", $1 / 1e9 }'
+# Median wall times in seconds of `runs` runs of two commands, run in turn
+# (A B A B ...) so that a drift of the machine's speed touches both; each
+# run is timed from its start to its end, without a process of its own
+# around it. Prints "A B".
+timed_pair() {
+    runs=$1 a=$2 b=$3
+    python3 - "$runs" "$a" "$b" <<'PY'
+import os, shlex, shutil, statistics, sys, time
+runs, commands = int(sys.argv[1]), [shlex.split(c) for c in sys.argv[2:4]]
+for command in commands:
+    command[0] = shutil.which(command[0]) or command[0]
+null = os.open(os.devnull, os.O_RDWR)
+quiet = [(os.POSIX_SPAWN_DUP2, null, 0), (os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)]
+times = [[], []]
+for _ in range(runs):
+    for i, command in enumerate(commands):
+        start = time.perf_counter()
+        os.waitpid(os.posix_spawn(command[0], command, os.environ, file_actions=quiet), 0)
+        times[i].append(time.perf_counter() - start)
+print(" ".join("%.4f" % statistics.median(t) for t in times))
+PY
 }
 
 row() {
@@ -71,15 +76,13 @@ for name in $grammars; do
     row "$name" "generated C" "$(wc -c < "$dir/zelko.c")" "$(wc -c < "$dir/bison.c")" " B"
     for cc in gcc clang; do
         command -v $cc >/dev/null 2>&1 || continue
-        z=$(cd "$dir" && timed 3 $cc -O2 -c zelko.c -o zelko.o)
-        b=$(cd "$dir" && timed 3 $cc -O2 -c bison.c -o bison.o)
-        row "$name" "$cc -O2 compile" "$z" "$b" " s"
+        set -- $(cd "$dir" && timed_pair 5 "$cc -O2 -c zelko.c -o zelko.o" "$cc -O2 -c bison.c -o bison.o")
+        row "$name" "$cc -O2 compile" "$1" "$2" " s"
         if [ $cc = gcc ]; then
             (cd "$dir" && $cc zelko.o -o zelko && $cc bison.o -o bison) || continue
             row "$name" "binary" "$(wc -c < "$dir/zelko")" "$(wc -c < "$dir/bison")" " B"
-            z=$(cd "$dir" && timed 21 ./zelko)
-            b=$(cd "$dir" && timed 21 ./bison)
-            row "$name" "start-up" "$z" "$b" " s"
+            set -- $(cd "$dir" && timed_pair 41 ./zelko ./bison)
+            row "$name" "start-up" "$1" "$2" " s"
         fi
     done
 done
