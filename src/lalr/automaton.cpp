@@ -34,10 +34,4 @@ std::unique_ptr<lr_automaton> make_automaton(const char* gram_file_name, const c
     return a;
 }
 
-const item_position* lr_automaton::position(const prod_rule& rule, int dot) const {
-    std::size_t first = position_base[static_cast<std::size_t>(rule.number)];
-    std::size_t complete = first + std::max(rule.rhs.size(), std::size_t{1});
-    return &positions[dot == 0 ? complete : first + static_cast<std::size_t>(dot) - 1];
-}
-
 }  // namespace zelko

@@ -10,6 +10,7 @@
 // in which symbols entered them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -131,13 +132,17 @@ private:
     class pass_queue;
 
     bool expand(const prod_rule& rule, const symbol* next, int owner, bool from_kernel);
-    bool all_expanded() const;
+    void wait_for_expansion(const symbol* first);
 
     const grammar& g_;
     int walk_ = 0;
     std::vector<int> present_;   // per rule: the walk whose closure holds (rule, 1)
     std::vector<int> owner_;     // per rule
     std::vector<int> expanded_;  // per symbol: the walk in which it was expanded
+    // Per symbol: the closure rules that begin with it while it is not
+    // expanded (counted in walk waiting_walk_), and their sum over symbols.
+    std::vector<int> waiting_, waiting_walk_;
+    int unexpanded_ = 0;
     std::vector<int> rules_;
     std::unique_ptr<pass_queue> ahead_;
 };
@@ -162,7 +167,11 @@ struct lr_automaton {
     // one (0): advancing the dot is the next position.
     std::vector<item_position> positions;
     std::vector<std::uint32_t> position_base;  // per rule number: its dot-1 position
-    const item_position* position(const prod_rule& rule, int dot) const;
+    const item_position* position(const prod_rule& rule, int dot) const {
+        std::size_t first = position_base[static_cast<std::size_t>(rule.number)];
+        std::size_t complete = first + std::max(rule.rhs.size(), std::size_t{1});
+        return &positions[dot == 0 ? complete : first + static_cast<std::size_t>(dot) - 1];
+    }
     std::vector<std::unique_ptr<item_set>> collection;  // states in number order
     lookahead_pool look_aheads;
     std::vector<const symbol*> terminals;  // terminal_index -> symbol

@@ -31,6 +31,8 @@ public:
         t_.state_begin.reserve(a_.collection.size() + 1);
         t_.rule_reduced.assign(g_.prod_rules.size(), 0);
         if (!sink_) t_.entries.reserve(entry_bound());
+        accessing_.reserve(a_.collection.size());
+        for (const auto& set : a_.collection) accessing_.push_back(set->accessing);
         std::uint32_t laid_out = 0;  // entries of the states before
         for (const auto& set : a_.collection) {
             t_.state_begin.push_back(laid_out);
@@ -57,6 +59,7 @@ private:
     std::vector<int> taken_;         // per symbol number: state that took it
     std::vector<yacc_view> views_;   // per symbol number
     std::vector<int> touched_;       // look-aheads of the current state, in the order first met
+    std::vector<const symbol*> accessing_;  // per state: the symbol of the transitions into it
 
     // At least the number of entries (exactly, unless look-aheads compete):
     // reserved at once, because large grammars have millions.
@@ -77,10 +80,12 @@ private:
         list_id look_aheads;
         bool accepting;  // the complete start item
     };
+    std::vector<reduction> reductions_;  // of the current state
 
     // Complete items and the virtual empty items of the state, by rule number.
-    std::vector<reduction> reductions_of(const item_set& set) const {
-        std::vector<reduction> out;
+    const std::vector<reduction>& reductions_of(const item_set& set) {
+        std::vector<reduction>& out = reductions_;
+        out.clear();
         for (const lr_item& item : set.items)
             if (item.dot() == 0) out.push_back({item.rule(), item.look_aheads, item.rule()->number == 0});
         for (const closure_group& group : set.groups) {
@@ -120,7 +125,7 @@ private:
             }
         }
         for (int target : set.transits) {
-            const symbol& x = *a_.collection[static_cast<std::size_t>(target)]->accessing;
+            const symbol& x = *accessing_[static_cast<std::size_t>(target)];
             shift_counts_[x.number] = 0;
             if (!take(x, set.number)) continue;
             action_kind kind = x.kind == terminal ? action_kind::shift : action_kind::go_to;

@@ -319,6 +319,7 @@ private:
 
 closure_walk::closure_walk(const grammar& g)
     : g_(g), present_(g.prod_rules.size(), -1), owner_(g.prod_rules.size(), 0), expanded_(g.symbols.size(), -1),
+      waiting_(g.symbols.size(), 0), waiting_walk_(g.symbols.size(), -1),
       ahead_(std::make_unique<pass_queue>(g.prod_rules.size())) {}
 
 closure_walk::~closure_walk() = default;
@@ -326,6 +327,7 @@ closure_walk::~closure_walk() = default;
 void closure_walk::close(std::span<const item_position* const> kernel) {
     ++walk_;
     rules_.clear();
+    unexpanded_ = 0;
     bool inserted = true;
     while (inserted) {
         inserted = false;
@@ -349,7 +351,7 @@ void closure_walk::close(std::span<const item_position* const> kernel) {
             }
             inserted |= expand(*rule, after_dot, owner, take_kernel);
         }
-        if (inserted && all_expanded()) inserted = false;  // the next pass would insert nothing
+        if (unexpanded_ == 0) inserted = false;  // the next pass would insert nothing
     }
     std::sort(rules_.begin(), rules_.end());
 }
@@ -358,6 +360,7 @@ void closure_walk::close(std::span<const item_position* const> kernel) {
 bool closure_walk::expand(const prod_rule& rule, const symbol* b, int owner, bool from_kernel) {
     if (!b || b->kind != non_terminal || expanded_[static_cast<std::size_t>(b->number)] == walk_) return false;
     expanded_[static_cast<std::size_t>(b->number)] = walk_;
+    if (waiting_walk_[static_cast<std::size_t>(b->number)] == walk_) unexpanded_ -= waiting_[static_cast<std::size_t>(b->number)];
     bool inserted = false;
     for (const prod_rule* r : b->prod_rules) {
         auto n = static_cast<std::size_t>(r->number);
@@ -366,18 +369,25 @@ bool closure_walk::expand(const prod_rule& rule, const symbol* b, int owner, boo
         owner_[n] = owner;
         rules_.push_back(r->number);
         inserted = true;
+        wait_for_expansion(first_symbol(*r));
         bool behind = r->number > rule.number || (r->number == rule.number && from_kernel);
         if (behind) ahead_->push(r->number);
     }
     return inserted;
 }
 
-bool closure_walk::all_expanded() const {
-    for (int r : rules_) {
-        const symbol* b = first_symbol(*g_.prod_rules[static_cast<std::size_t>(r)]);
-        if (b && b->kind == non_terminal && expanded_[static_cast<std::size_t>(b->number)] != walk_) return false;
+// A closure rule whose first symbol is a non-terminal not expanded yet
+// makes the next pass insert its rules.
+void closure_walk::wait_for_expansion(const symbol* first) {
+    if (!first || first->kind != non_terminal) return;
+    auto b = static_cast<std::size_t>(first->number);
+    if (expanded_[b] == walk_) return;
+    if (waiting_walk_[b] != walk_) {
+        waiting_walk_[b] = walk_;
+        waiting_[b] = 0;
     }
-    return true;
+    ++waiting_[b];
+    ++unexpanded_;
 }
 
 item_transits recorded_transits(const lr_automaton& a, closure_walk& walk, const item_set& set) {
