@@ -102,6 +102,14 @@ TEST(Collection, ClosureItemsInsertedAheadAreExpandedInTheSamePass) {
     for (int owner : recorded_transits(*a, walk, *a->collection[0]).owner) EXPECT_EQ(owner, 0);
 }
 
+TEST(Collection, ClosureItemsInsertedInFrontAreExpandedInTheNextPass) {
+    test::scratch_dir dir;
+    // B -> . A b inserts A -> . C y in front of itself; only a second pass
+    // reaches C's rule.
+    auto a = automaton_of("S B \nA C y \nB A b \nC c \n");
+    EXPECT_EQ(items_of(*a, 0), "0.1 1.1 2.1 3.1 4.1");
+}
+
 TEST(Collection, TransitionsAreOnePerSymbolOrderedByTheirFirstKernelItem) {
     test::scratch_dir dir;
     // After a: the kernel S -> a . X, S -> a . Y b, S -> a . Y c; X's rules
