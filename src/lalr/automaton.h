@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -26,16 +27,90 @@ using list_id = int;  // index into lookahead_pool
 // Terminals are indexed by 16 bits in the look-ahead lists.
 constexpr int max_terminals = 65536;
 
+// The terms of one look-ahead list in order: one or more pieces of storage
+// (a list that began as a copy of another reads that one's first terms).
+class term_view {
+public:
+    using piece = std::span<const std::uint16_t>;
+
+    class iterator {
+    public:
+        using value_type = std::uint16_t;
+        using difference_type = std::ptrdiff_t;
+        iterator() = default;
+        iterator(const piece* at, const piece* end) : at_(at), end_(end) { skip_empty(); }
+        std::uint16_t operator*() const { return (*at_)[offset_]; }
+        iterator& operator++() {
+            ++offset_;
+            skip_empty();
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const iterator& o) const { return at_ == o.at_ && offset_ == o.offset_; }
+
+    private:
+        const piece* at_ = nullptr;
+        const piece* end_ = nullptr;
+        std::size_t offset_ = 0;
+        void skip_empty() {
+            while (at_ != end_ && offset_ == at_->size()) {
+                ++at_;
+                offset_ = 0;
+            }
+        }
+    };
+    using const_iterator = iterator;
+
+    explicit term_view(piece whole) : single_(whole), size_(whole.size()) {}
+    explicit term_view(std::vector<piece> pieces) : pieces_(std::move(pieces)) {
+        for (const piece& p : pieces_) size_ += p.size();
+    }
+
+    iterator begin() const { return iterator(first(), last()); }
+    iterator end() const { return iterator(last(), last()); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::vector<std::uint16_t> to_vector() const { return std::vector<std::uint16_t>(begin(), end()); }
+    friend bool operator==(const term_view& v, const std::vector<std::uint16_t>& terms) {
+        return v.size() == terms.size() && std::equal(terms.begin(), terms.end(), v.begin());
+    }
+
+private:
+    piece single_;
+    std::vector<piece> pieces_;
+    std::size_t size_ = 0;
+    const piece* first() const { return pieces_.empty() ? &single_ : pieces_.data(); }
+    const piece* last() const { return pieces_.empty() ? &single_ + 1 : pieces_.data() + pieces_.size(); }
+};
+
 // Ordered look-ahead lists of terminals (by terminal_index). Membership: a
 // short list is searched; a longer one gets a bitset beside it once the bitset
 // takes no more than four words per element (so the room grows with the lists,
 // not with lists times terminals).
+//
+// Design note "lists that begin as another": a union into an empty list that
+// would give it a bitset takes the whole source as the list's first terms by
+// reference (the source only ever grows at its end, so its first terms stay
+// as they are); later terms are the list's own. Such a list always has a
+// bitset, so membership never walks the references; a list that would stand
+// too many references deep takes a copy instead.
 class lookahead_pool {
 public:
     explicit lookahead_pool(int terminal_count = 0);
     list_id make_list();
     std::size_t list_count() const { return lists_.size(); }
-    const std::vector<std::uint16_t>& terms(list_id id) const { return lists_[id]; }
+    std::size_t size(list_id id) const {
+        auto i = static_cast<std::size_t>(id);
+        return base_length_[i] + lists_[i].size();
+    }
+    term_view terms(list_id id) const;
+    // Keeps the lists whose `renumbered` entry is not negative, under that
+    // number (in their order; every list another one begins as is kept).
+    void keep(const std::vector<list_id>& renumbered);
     bool contains(list_id id, std::uint16_t term) const {
         std::uint32_t at = bits_at_[static_cast<std::size_t>(id)];
         if (at != no_bits) return bits_[at + term / 64u] >> (term % 64u) & 1u;
@@ -59,13 +134,29 @@ public:
 private:
     static constexpr std::uint32_t no_bits = ~std::uint32_t{0};
     static constexpr std::size_t searched_length = 16;
+    // References followed at most to reach a list's first terms: reading a
+    // range of a list costs at most this many steps besides its terms.
+    static constexpr std::size_t max_depth = 32;
 
     void append(list_id id, std::uint16_t term);
+    bool deserves_bits(std::size_t length) const { return length > searched_length && words_ <= 4 * length; }
+    bool begin_as(list_id dst, list_id src);
+    void give_bits(std::size_t list);
+    // The pieces holding src[from..end), in order; true when one of them is
+    // the own storage of `watched`.
+    bool pieces_from(list_id src, std::size_t from, std::vector<term_view::piece>& out, list_id watched = -1) const;
+    std::size_t depth(std::size_t list) const;
+    void copy_whole(list_id dst, list_id src);
+    bool append_new(std::size_t dst, term_view::piece terms);
 
     std::uint32_t words_;
-    std::vector<std::vector<std::uint16_t>> lists_;
+    std::vector<std::vector<std::uint16_t>> lists_;  // per list: its own terms
+    std::vector<list_id> base_;                      // per list: the list its first terms are, or -1
+    std::vector<std::uint32_t> base_length_;         // per list: how many of base_'s first terms
     std::vector<std::uint32_t> bits_at_;  // per list: its bitset's first word in bits_, or no_bits
     std::vector<std::uint64_t> bits_;
+    std::vector<term_view::piece> scratch_pieces_;
+    std::vector<std::uint16_t> scratch_terms_;
 };
 
 // A place of the dot in a rule. The automaton holds one table of them per

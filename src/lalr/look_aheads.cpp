@@ -70,7 +70,8 @@ private:
 // equal lists at every moment: they can hold one. The classes are the
 // coarsest such partition (refined from "same predecessors" until stable).
 // A state that is its own predecessor is left out: its walk reads its own
-// kernel lists between the unions into them.
+// kernel lists between the unions into them. The lists no item holds any
+// more are dropped.
 class kernel_list_sharing {
 public:
     explicit kernel_list_sharing(lr_automaton& a) : a_(a), class_of_(a.look_aheads.list_count(), -1) {}
@@ -99,33 +100,50 @@ private:
     lr_automaton& a_;
     std::vector<int> class_of_;  // per list: class of a kernel list (>= 0), -1 for the other lists
     std::vector<int> in_begin_;  // per list: its first in-edge; one more at the end
-    std::vector<int> in_state_, in_source_;
+    std::vector<list_id> in_source_;  // per in-edge: the list united into the kernel list, by state order
+    std::vector<int> pred_begin_;     // per state: its first predecessor; one more at the end
+    std::vector<int> preds_;          // predecessor states in state order
     std::vector<list_id> kernel_lists_;  // in state order, then set order
 
-    // The unions into each kernel list, by predecessor state in state order.
+    // The unions into each kernel list, by predecessor state in state order,
+    // and the predecessors of each state (those that unite into its first kernel list).
     void collect_in_edges() {
         std::size_t lists = class_of_.size();
-        in_begin_.assign(lists + 1, 0);
+        std::vector<int> first_kernel_of(lists, -1);  // per list: the state it is the first kernel list of
         for (const auto& set : a_.collection)
             for (const lr_item& item : set->items)
-                if (item.goto_list >= 0) ++in_begin_[static_cast<std::size_t>(item.goto_list) + 1];
-        for (std::size_t l = 0; l < lists; ++l) in_begin_[l + 1] += in_begin_[l];
-        in_state_.resize(static_cast<std::size_t>(in_begin_[lists]));
-        in_source_.resize(in_state_.size());
-        std::vector<int> at(in_begin_.begin(), in_begin_.end() - 1);
+                if (item.is_kernel()) {
+                    first_kernel_of[static_cast<std::size_t>(item.look_aheads)] = set->number;
+                    break;
+                }
+        in_begin_.assign(lists + 1, 0);
+        pred_begin_.assign(a_.collection.size() + 1, 0);
         for (const auto& set : a_.collection)
             for (const lr_item& item : set->items) {
                 if (item.goto_list < 0) continue;
-                auto e = static_cast<std::size_t>(at[static_cast<std::size_t>(item.goto_list)]++);
-                in_state_[e] = set->number;
-                in_source_[e] = item.look_aheads;
+                ++in_begin_[static_cast<std::size_t>(item.goto_list) + 1];
+                int target = first_kernel_of[static_cast<std::size_t>(item.goto_list)];
+                if (target >= 0) ++pred_begin_[static_cast<std::size_t>(target) + 1];
+            }
+        for (std::size_t l = 0; l < lists; ++l) in_begin_[l + 1] += in_begin_[l];
+        for (std::size_t t = 0; t < a_.collection.size(); ++t) pred_begin_[t + 1] += pred_begin_[t];
+        in_source_.resize(static_cast<std::size_t>(in_begin_[lists]));
+        preds_.resize(static_cast<std::size_t>(pred_begin_[a_.collection.size()]));
+        std::vector<int> at(in_begin_.begin(), in_begin_.end() - 1);
+        std::vector<int> pred_at(pred_begin_.begin(), pred_begin_.end() - 1);
+        for (const auto& set : a_.collection)
+            for (const lr_item& item : set->items) {
+                if (item.goto_list < 0) continue;
+                in_source_[static_cast<std::size_t>(at[static_cast<std::size_t>(item.goto_list)]++)] = item.look_aheads;
+                int target = first_kernel_of[static_cast<std::size_t>(item.goto_list)];
+                if (target >= 0) preds_[static_cast<std::size_t>(pred_at[static_cast<std::size_t>(target)]++)] = set->number;
             }
     }
 
-    std::span<const int> in_states(list_id l) const {
-        auto b = static_cast<std::size_t>(in_begin_[static_cast<std::size_t>(l)]);
-        auto e = static_cast<std::size_t>(in_begin_[static_cast<std::size_t>(l) + 1]);
-        return std::span<const int>(in_state_).subspan(b, e - b);
+    std::span<const int> predecessors(int state) const {
+        auto b = static_cast<std::size_t>(pred_begin_[static_cast<std::size_t>(state)]);
+        auto e = static_cast<std::size_t>(pred_begin_[static_cast<std::size_t>(state) + 1]);
+        return std::span<const int>(preds_).subspan(b, e - b);
     }
 
     // One class per set of predecessor states; a state without predecessors
@@ -138,7 +156,7 @@ private:
             for (const lr_item& item : set->items)
                 if (item.is_kernel()) kernel_lists_.push_back(item.look_aheads);
             if (first == kernel_lists_.size()) continue;
-            std::span<const int> preds = in_states(kernel_lists_[first]);
+            std::span<const int> preds = predecessors(set->number);
             bool alone = preds.empty() || std::binary_search(preds.begin(), preds.end(), set->number);
             int shared = -1;
             if (!alone) {
@@ -182,34 +200,51 @@ private:
             list_id& f = first[static_cast<std::size_t>(class_of_[static_cast<std::size_t>(l)])];
             if (f < 0) f = l;
         }
-        auto shared = [&](list_id l) { return first[static_cast<std::size_t>(class_of_[static_cast<std::size_t>(l)])]; };
+        // The lists left (each class's first, every group) keep their order, without gaps.
+        std::vector<list_id> kept(class_of_.size(), -1);
+        for (list_id f : first) kept[static_cast<std::size_t>(f)] = 0;
         for (const auto& set : a_.collection)
+            for (const closure_group& g : set->groups) kept[static_cast<std::size_t>(g.list)] = 0;
+        list_id next = 0;
+        for (list_id& k : kept)
+            if (k == 0) k = next++;
+        a_.look_aheads.keep(kept);
+        auto shared = [&](list_id l) {
+            auto i = static_cast<std::size_t>(l);
+            return kept[static_cast<std::size_t>(class_of_[i] >= 0 ? first[static_cast<std::size_t>(class_of_[i])] : l)];
+        };
+        for (const auto& set : a_.collection) {
             for (lr_item& item : set->items) {
-                if (item.is_kernel()) item.look_aheads = shared(item.look_aheads);
+                item.look_aheads = shared(item.look_aheads);
                 if (item.goto_list >= 0) item.goto_list = shared(item.goto_list);
             }
+            for (closure_group& g : set->groups) g.list = kept[static_cast<std::size_t>(g.list)];
+        }
     }
 };
 
-// Progress of the unions. A closure union is remembered per item. A goto
-// union is remembered per source (a kernel item or a closure group of the
-// state): every goto of one source runs in the same walk of its state, and
-// the source does not change during that walk (only a state that is its own
-// predecessor writes its own kernel lists, and each of those is the source of
-// one item), so all of them have handed on the same part of it.
+// Progress of the unions. A closure union is remembered per item that has
+// one (the rest of its rule can vanish). A goto union is remembered per source
+// (a kernel item or a closure group of the state): every goto of one source
+// runs in the same walk of its state, and the source does not change during
+// that walk (only a state that is its own predecessor writes its own kernel
+// lists, and each of those is the source of one item), so all of them have
+// handed on the same part of it.
 class look_ahead_passes {
 public:
     explicit look_ahead_passes(lr_automaton& a)
         : a_(a), parts_(*a.g), group_of_(a.g->symbols.size(), -1), last_union_(a.look_aheads.list_count()) {
-        std::size_t items = 0, sources = 0;
+        std::size_t steps = 0, sources = 0;
         for (const auto& set : a.collection) {
-            item_base_.push_back(items);
+            step_base_.push_back(steps);
             source_base_.push_back(sources);
-            items += set->items.size();
-            for (const lr_item& item : set->items) sources += item.is_kernel();
+            for (const lr_item& item : set->items) {
+                sources += item.is_kernel();
+                steps += hands_on_own_list(item);
+            }
             sources += set->groups.size();
         }
-        closure_done_.assign(items, 0);
+        closure_done_.assign(steps, 0);
         goto_done_.assign(sources, 0);
         generated_done_.resize(a.collection.size(), false);
     }
@@ -233,8 +268,8 @@ private:
 
     lr_automaton& a_;
     generated_parts parts_;
-    std::vector<std::size_t> item_base_, source_base_;  // per state: its first item, its first source
-    std::vector<std::uint32_t> closure_done_;           // per item
+    std::vector<std::size_t> step_base_, source_base_;  // per state: its first closure step, its first source
+    std::vector<std::uint32_t> closure_done_;  // per item that hands its own list on in the closure, in set order
     std::vector<std::uint32_t> goto_done_;              // per source: kernel items in set order, then groups
     std::vector<std::uint32_t> walk_from_;              // the sources' progress when the goto walk began
     std::vector<bool> generated_done_;  // per state: the FIRST parts were united in its first round
@@ -245,27 +280,33 @@ private:
     bool pass_over_state(std::size_t s) {
         item_set& set = *a_.collection[s];
         for (std::size_t g = 0; g < set.groups.size(); ++g) group_of_[set.groups[g].nonterminal->number] = static_cast<int>(g);
-        std::uint32_t* done = &closure_done_[item_base_[s]];
         bool changed = false;
         bool round_changed = true;
         while (round_changed) {
             round_changed = false;
             bool first_round = !generated_done_[s];
             generated_done_[s] = true;
-            for (std::size_t i = 0; i < set.items.size(); ++i)
-                round_changed |= close_item(set, set.items[i], done[i], first_round);
+            std::uint32_t* done = &closure_done_[step_base_[s]];
+            for (const lr_item& p : set.items) round_changed |= close_item(set, p, done, first_round);
             changed |= round_changed;
         }
         return walk_gotos(s, set) || changed;
     }
 
-    bool close_item(const item_set& set, const lr_item& p, std::uint32_t& done, bool first_round) {
+    // A -> alpha . B beta with beta able to vanish hands its own list on to B's group.
+    bool hands_on_own_list(const lr_item& p) const {
+        const symbol* b = p.next_symbol();
+        return b && b->kind == non_terminal && parts_.at(*p.rule(), p.dot()).nullable;
+    }
+
+    // `done` walks the state's closure steps.
+    bool close_item(const item_set& set, const lr_item& p, std::uint32_t*& done, bool first_round) {
         const symbol* b = p.next_symbol();
         if (!b || b->kind != non_terminal) return false;
         list_id group = set.groups[static_cast<std::size_t>(group_of_[b->number])].list;
         const generated_part& part = parts_.at(*p.rule(), p.dot());
         bool added = first_round && a_.look_aheads.unite(group, part.terms);
-        if (part.nullable) added |= a_.look_aheads.unite_from(group, p.look_aheads, done);
+        if (part.nullable) added |= a_.look_aheads.unite_from(group, p.look_aheads, *done++);
         return added;
     }
 

@@ -6,46 +6,165 @@ lookahead_pool::lookahead_pool(int terminal_count) : words_(static_cast<std::uin
 
 list_id lookahead_pool::make_list() {
     lists_.emplace_back();
+    base_.push_back(-1);
+    base_length_.push_back(0);
     bits_at_.push_back(no_bits);
     return static_cast<list_id>(lists_.size() - 1);
 }
 
+bool lookahead_pool::pieces_from(list_id src, std::size_t from, std::vector<term_view::piece>& out,
+                                 list_id watched) const {
+    out.clear();
+    bool watched_read = false;
+    // Each list holds its own terms at [base length, size); the terms before
+    // them are its base's, seen up to the base length.
+    auto l = static_cast<std::size_t>(src);
+    std::size_t length = size(src);
+    while (length > from) {
+        std::size_t own_first = base_length_[l];
+        if (length > own_first) {
+            std::size_t first = std::max(own_first, from);
+            out.emplace_back(lists_[l].data() + (first - own_first), length - first);
+            watched_read |= static_cast<list_id>(l) == watched;
+            length = own_first;
+        }
+        if (length <= from) break;
+        l = static_cast<std::size_t>(base_[l]);
+    }
+    std::reverse(out.begin(), out.end());
+    return watched_read;
+}
+
+std::size_t lookahead_pool::depth(std::size_t list) const {
+    std::size_t steps = 0;
+    for (; base_[list] >= 0 && steps < max_depth; ++steps) list = static_cast<std::size_t>(base_[list]);
+    return steps;
+}
+
+void lookahead_pool::keep(const std::vector<list_id>& renumbered) {
+    std::size_t kept = 0;
+    for (std::size_t l = 0; l < lists_.size(); ++l) {
+        if (renumbered[l] < 0) continue;
+        auto to = static_cast<std::size_t>(renumbered[l]);
+        if (to != l) lists_[to] = std::move(lists_[l]);  // renumbering keeps the order: to <= l
+        base_[to] = base_[l] < 0 ? -1 : renumbered[static_cast<std::size_t>(base_[l])];
+        base_length_[to] = base_length_[l];
+        bits_at_[to] = bits_at_[l];
+        kept = std::max(kept, to + 1);
+    }
+    lists_.resize(kept);
+    base_.resize(kept);
+    base_length_.resize(kept);
+    bits_at_.resize(kept);
+    lists_.shrink_to_fit();
+    base_.shrink_to_fit();
+    base_length_.shrink_to_fit();
+    bits_at_.shrink_to_fit();
+}
+
+term_view lookahead_pool::terms(list_id id) const {
+    auto i = static_cast<std::size_t>(id);
+    if (base_[i] < 0) return term_view(term_view::piece(lists_[i]));
+    std::vector<term_view::piece> pieces;
+    pieces_from(id, 0, pieces);
+    return term_view(std::move(pieces));
+}
+
+void lookahead_pool::give_bits(std::size_t list) {
+    auto at = static_cast<std::uint32_t>(bits_.size());
+    bits_.resize(bits_.size() + words_, 0);
+    for (std::uint16_t t : terms(static_cast<list_id>(list))) bits_[at + t / 64u] |= std::uint64_t{1} << (t % 64u);
+    bits_at_[list] = at;
+}
+
 void lookahead_pool::append(list_id id, std::uint16_t term) {
     auto i = static_cast<std::size_t>(id);
-    std::vector<std::uint16_t>& list = lists_[i];
-    list.push_back(term);
+    lists_[i].push_back(term);
     std::uint32_t at = bits_at_[i];
-    if (at != no_bits) {
-        bits_[at + term / 64u] |= std::uint64_t{1} << (term % 64u);
-    } else if (list.size() > searched_length && words_ <= 4 * list.size()) {
-        at = static_cast<std::uint32_t>(bits_.size());
-        bits_.resize(bits_.size() + words_, 0);
-        for (std::uint16_t t : list) bits_[at + t / 64u] |= std::uint64_t{1} << (t % 64u);
-        bits_at_[i] = at;
+    if (at != no_bits) bits_[at + term / 64u] |= std::uint64_t{1} << (term % 64u);
+    else if (deserves_bits(size(id))) give_bits(i);
+}
+
+// The empty list `dst` takes all of `src` as its first terms.
+bool lookahead_pool::begin_as(list_id dst, list_id src) {
+    auto d = static_cast<std::size_t>(dst);
+    auto b = static_cast<std::size_t>(src);
+    std::uint32_t length = static_cast<std::uint32_t>(size(src));
+    // A list that is only the first terms of another stands for that one.
+    while (lists_[b].empty() && base_[b] >= 0) b = static_cast<std::size_t>(base_[b]);
+    if (depth(b) + 1 >= max_depth) {
+        copy_whole(dst, src);
+        return true;
     }
+    base_[d] = static_cast<list_id>(b);
+    base_length_[d] = length;
+    if (bits_at_[b] != no_bits && size(static_cast<list_id>(b)) == length) {
+        auto at = static_cast<std::uint32_t>(bits_.size());
+        bits_.resize(bits_.size() + words_);
+        std::copy_n(bits_.begin() + bits_at_[b], words_, bits_.begin() + at);
+        bits_at_[d] = at;
+    } else {
+        give_bits(d);
+    }
+    return true;
+}
+
+void lookahead_pool::copy_whole(list_id dst, list_id src) {
+    std::vector<std::uint16_t>& own = lists_[static_cast<std::size_t>(dst)];
+    pieces_from(src, 0, scratch_pieces_);
+    for (const term_view::piece& p : scratch_pieces_) own.insert(own.end(), p.begin(), p.end());
+    give_bits(static_cast<std::size_t>(dst));
 }
 
 bool lookahead_pool::unite_from(list_id dst, list_id src, std::uint32_t& from) {
     auto d = static_cast<std::size_t>(dst), sr = static_cast<std::size_t>(src);
-    auto end = static_cast<std::uint32_t>(lists_[sr].size());
+    auto end = static_cast<std::uint32_t>(size(src));
     if (from == end) return false;
-    // When both are one list every element is present already and nothing is
-    // appended. While dst is short it is searched (src read by index, as dst
-    // may move); once it has a bitset, the plain loop.
+    std::uint32_t start = from;
+    from = end;
+    if (start == 0 && dst != src && size(dst) == 0 && deserves_bits(end)) return begin_as(dst, src);
+    // dst is exactly the first terms of src (or of the list src stands for): it goes on being that.
+    if (lists_[d].empty() && base_[d] >= 0 && start == base_length_[d]) {
+        auto s = sr;
+        while (s != static_cast<std::size_t>(base_[d]) && lists_[s].empty() && base_[s] >= 0)
+            s = static_cast<std::size_t>(base_[s]);
+        if (s == static_cast<std::size_t>(base_[d])) {
+            std::uint64_t* bits = &bits_[bits_at_[d]];
+            pieces_from(src, start, scratch_pieces_);
+            for (const term_view::piece& p : scratch_pieces_)
+                for (std::uint16_t t : p) bits[t / 64u] |= std::uint64_t{1} << (t % 64u);
+            base_length_[d] = end;
+            return true;
+        }
+    }
+    // The terms to hand on: copied first when dst's own storage is one of
+    // them (it may move as dst grows; when both are one list nothing is appended).
+    if (pieces_from(src, start, scratch_pieces_, dst)) {
+        scratch_terms_.clear();
+        for (const term_view::piece& p : scratch_pieces_) scratch_terms_.insert(scratch_terms_.end(), p.begin(), p.end());
+        scratch_pieces_.assign(1, term_view::piece(scratch_terms_));
+    }
     bool added = false;
-    std::uint32_t i = from;
-    for (; i < end && bits_at_[d] == no_bits; ++i) {
-        std::uint16_t t = lists_[sr][i];
-        if (contains(dst, t)) continue;
-        append(dst, t);
+    for (const term_view::piece& p : scratch_pieces_) added |= append_new(d, p);
+    return added;
+}
+
+// Appends the terms of `terms` that dst lacks. While dst is short it is
+// searched; once it has a bitset, the plain loop.
+bool lookahead_pool::append_new(std::size_t d, term_view::piece terms) {
+    bool added = false;
+    std::size_t i = 0, n = terms.size();
+    for (; i < n && bits_at_[d] == no_bits; ++i) {
+        std::uint16_t t = terms[i];
+        if (contains(static_cast<list_id>(d), t)) continue;
+        append(static_cast<list_id>(d), t);
         added = true;
     }
-    if (i < end) {
-        const std::uint16_t* source = lists_[sr].data();
+    if (i < n) {
         std::vector<std::uint16_t>& target = lists_[d];
         std::uint64_t* bits = &bits_[bits_at_[d]];
-        for (; i < end; ++i) {
-            std::uint16_t t = source[i];
+        for (; i < n; ++i) {
+            std::uint16_t t = terms[i];
             std::uint64_t bit = std::uint64_t{1} << (t % 64u);
             if (bits[t / 64u] & bit) continue;
             bits[t / 64u] |= bit;
@@ -53,7 +172,6 @@ bool lookahead_pool::unite_from(list_id dst, list_id src, std::uint32_t& from) {
             added = true;
         }
     }
-    from = end;
     return added;
 }
 

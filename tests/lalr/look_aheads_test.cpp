@@ -96,7 +96,8 @@ private:
     }
 };
 
-std::string named(const lr_automaton& a, const std::vector<std::uint16_t>& terms) {
+template <typename Terms>
+std::string named(const lr_automaton& a, const Terms& terms) {
     std::string out;
     for (std::uint16_t t : terms) out += (out.empty() ? "" : " ") + a.terminals[t]->name;
     return out;
@@ -121,7 +122,7 @@ void expect_plain_lists(const std::string& gram) {
                 << "state " << s << " item " << i << " (rule " << mine.items[i].rule()->number << ", dot "
                 << mine.items[i].dot() << ")";
         for (std::size_t g = 0; g < mine.groups.size(); ++g)
-            ASSERT_EQ(a->look_aheads.terms(mine.groups[g].list), reference.terms(theirs.groups[g].list));
+            ASSERT_EQ(a->look_aheads.terms(mine.groups[g].list).to_vector(), reference.terms(theirs.groups[g].list));
     }
 }
 
