@@ -101,66 +101,53 @@ private:
     std::vector<int> class_of_;  // per list: class of a kernel list (>= 0), -1 for the other lists
     std::vector<int> in_begin_;  // per list: its first in-edge; one more at the end
     std::vector<list_id> in_source_;  // per in-edge: the list united into the kernel list, by state order
-    std::vector<int> pred_begin_;     // per state: its first predecessor; one more at the end
-    std::vector<int> preds_;          // predecessor states in state order
+    std::vector<int> state_of_;       // per list: the state whose item or group holds it
     std::vector<list_id> kernel_lists_;  // in state order, then set order
 
-    // The unions into each kernel list, by predecessor state in state order,
-    // and the predecessors of each state (those that unite into its first kernel list).
+    // The unions into each kernel list, by predecessor state in state order
+    // (each list still belongs to one state: the source's state is the predecessor).
     void collect_in_edges() {
         std::size_t lists = class_of_.size();
-        std::vector<int> first_kernel_of(lists, -1);  // per list: the state it is the first kernel list of
+        state_of_.assign(lists, -1);
+        in_begin_.assign(lists + 1, 0);
+        for (const auto& set : a_.collection) {
+            for (const lr_item& item : set->items) {
+                state_of_[static_cast<std::size_t>(item.look_aheads)] = set->number;
+                if (item.goto_list >= 0) ++in_begin_[static_cast<std::size_t>(item.goto_list) + 1];
+            }
+        }
+        for (std::size_t l = 0; l < lists; ++l) in_begin_[l + 1] += in_begin_[l];
+        in_source_.resize(static_cast<std::size_t>(in_begin_[lists]));
+        std::vector<int> at(in_begin_.begin(), in_begin_.end() - 1);
         for (const auto& set : a_.collection)
             for (const lr_item& item : set->items)
-                if (item.is_kernel()) {
-                    first_kernel_of[static_cast<std::size_t>(item.look_aheads)] = set->number;
-                    break;
-                }
-        in_begin_.assign(lists + 1, 0);
-        pred_begin_.assign(a_.collection.size() + 1, 0);
-        for (const auto& set : a_.collection)
-            for (const lr_item& item : set->items) {
-                if (item.goto_list < 0) continue;
-                ++in_begin_[static_cast<std::size_t>(item.goto_list) + 1];
-                int target = first_kernel_of[static_cast<std::size_t>(item.goto_list)];
-                if (target >= 0) ++pred_begin_[static_cast<std::size_t>(target) + 1];
-            }
-        for (std::size_t l = 0; l < lists; ++l) in_begin_[l + 1] += in_begin_[l];
-        for (std::size_t t = 0; t < a_.collection.size(); ++t) pred_begin_[t + 1] += pred_begin_[t];
-        in_source_.resize(static_cast<std::size_t>(in_begin_[lists]));
-        preds_.resize(static_cast<std::size_t>(pred_begin_[a_.collection.size()]));
-        std::vector<int> at(in_begin_.begin(), in_begin_.end() - 1);
-        std::vector<int> pred_at(pred_begin_.begin(), pred_begin_.end() - 1);
-        for (const auto& set : a_.collection)
-            for (const lr_item& item : set->items) {
-                if (item.goto_list < 0) continue;
-                in_source_[static_cast<std::size_t>(at[static_cast<std::size_t>(item.goto_list)]++)] = item.look_aheads;
-                int target = first_kernel_of[static_cast<std::size_t>(item.goto_list)];
-                if (target >= 0) preds_[static_cast<std::size_t>(pred_at[static_cast<std::size_t>(target)]++)] = set->number;
-            }
+                if (item.goto_list >= 0)
+                    in_source_[static_cast<std::size_t>(at[static_cast<std::size_t>(item.goto_list)]++)] = item.look_aheads;
     }
 
-    std::span<const int> predecessors(int state) const {
-        auto b = static_cast<std::size_t>(pred_begin_[static_cast<std::size_t>(state)]);
-        auto e = static_cast<std::size_t>(pred_begin_[static_cast<std::size_t>(state) + 1]);
-        return std::span<const int>(preds_).subspan(b, e - b);
+    std::span<const list_id> in_sources(list_id l) const {
+        auto b = static_cast<std::size_t>(in_begin_[static_cast<std::size_t>(l)]);
+        auto e = static_cast<std::size_t>(in_begin_[static_cast<std::size_t>(l) + 1]);
+        return std::span<const list_id>(in_source_).subspan(b, e - b);
     }
 
     // One class per set of predecessor states; a state without predecessors
     // (the start) or among its own predecessors gives each kernel item its own.
     int initial_classes() {
         signature_map by_predecessors;
+        std::vector<int> preds;
         int classes = 0;
         for (const auto& set : a_.collection) {
             std::size_t first = kernel_lists_.size();
             for (const lr_item& item : set->items)
                 if (item.is_kernel()) kernel_lists_.push_back(item.look_aheads);
             if (first == kernel_lists_.size()) continue;
-            std::span<const int> preds = predecessors(set->number);
+            preds.clear();
+            for (list_id src : in_sources(kernel_lists_[first])) preds.push_back(state_of_[static_cast<std::size_t>(src)]);
             bool alone = preds.empty() || std::binary_search(preds.begin(), preds.end(), set->number);
             int shared = -1;
             if (!alone) {
-                auto [it, fresh] = by_predecessors.try_emplace(std::vector<int>(preds.begin(), preds.end()), classes);
+                auto [it, fresh] = by_predecessors.try_emplace(preds, classes);
                 if (fresh) ++classes;
                 shared = it->second;
             }
