@@ -24,6 +24,9 @@ std::unique_ptr<lr_automaton> make_automaton(const char* gram_file_name, const c
     for (const symbol* s : a->g->symbols)
         if (s->terminal_index >= 0) a->terminals[static_cast<std::size_t>(s->terminal_index)] = s;
     a->position_base.reserve(a->g->prod_rules.size());
+    std::size_t positions = 0;
+    for (const prod_rule* r : a->g->prod_rules) positions += std::max(r->rhs.size(), std::size_t{1}) + 1;
+    a->positions.reserve(positions);  // items point into it: it never grows after this
     for (const prod_rule* r : a->g->prod_rules) {
         a->position_base.push_back(static_cast<std::uint32_t>(a->positions.size()));
         int length = static_cast<int>(r->rhs.size());

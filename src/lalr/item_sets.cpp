@@ -210,6 +210,7 @@ private:
             const symbol* b = item.next_symbol();
             if (b && b->kind == non_terminal) group_list(set, b, s);
         }
+        set.groups.shrink_to_fit();
         for (lr_item& item : set.items)
             if (!item.is_kernel()) item.look_aheads = group_of_[item.rule()->lhs->number];
     }
