@@ -54,9 +54,9 @@ differences=0 runs=0
 for grammar in "$@"; do
     [ -f "$grammar" ] || continue
     case $grammar in /*) ;; *) grammar=$PWD/$grammar ;; esac
-    option_sets='"" "-d" "-h" "-d -h -s7 -n" "-m" "-p" "-p -h"'
+    option_sets='"" "-d" "-h" "-d -h -s7 -n" "-m" "-p" "-p -h" "-c"'
     # The dump of the largest grammars runs to gigabytes: one run with it.
-    [ "$(wc -c < "$grammar")" -gt 60000 ] && option_sets='"" "-d" "-h -s7 -n" "-m" "-p"'
+    [ "$(wc -c < "$grammar")" -gt 60000 ] && option_sets='"" "-d" "-h -s7 -n" "-m" "-p" "-c"'
     eval "set -- $option_sets"
     for options in "$@"; do
         # shellcheck disable=SC2086
