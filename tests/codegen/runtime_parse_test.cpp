@@ -274,20 +274,24 @@ TEST(runtime_rules, more_rules_than_states_plus_ten) {
                      });
 }
 
-// More states and symbols than a short cell can name: start-up packs the
-// cells in ints, and shifts, reductions and the goto read them so.
+// More states and symbols than a short cell can name: start-up holds the
+// cells in ints (packed there, or copied from -p's arrays), and shifts,
+// reductions and the goto read them so.
 TEST(runtime_cells, are_ints_when_the_numbers_outgrow_a_short) {
     std::string rules = "s : a b ;\nb : x | y ;\na : t0";
     for (int i = 1; i < 33000; ++i) rules.append(" | t").append(std::to_string(i));
-    scratch_dir dir;
-    build("%%\n%%\n" + rules + " ;\n%%\n");
-    if (::testing::Test::HasFatalFailure()) return;
-    expect_cases({
-        {"t32999 y", "", "", 0},
-        {"t0 x", "", "", 0},
-        {"t17 t18", "", "line 1: syntax error at t18; expected: x y\n", 1},
-        {"x", "", "line 1: syntax error at x; expected: t0 t1 t2 t3 t4 t5 t6 t7 t8 t9 t10 t11 ...\n", 1},
-    });
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, std::vector<std::string>{"-p"}}) {
+        SCOPED_TRACE(options.empty() ? "" : "-p");
+        scratch_dir dir;
+        build("%%\n%%\n" + rules + " ;\n%%\n", options);
+        if (::testing::Test::HasFatalFailure()) return;
+        expect_cases({
+            {"t32999 y", "", "", 0},
+            {"t0 x", "", "", 0},
+            {"t17 t18", "", "line 1: syntax error at t18; expected: x y\n", 1},
+            {"x", "", "line 1: syntax error at x; expected: t0 t1 t2 t3 t4 t5 t6 t7 t8 t9 t10 t11 ...\n", 1},
+        });
+    }
 }
 
 const std::string sum_grammar = "%%\n%%\ne : e '+' x | x ;\n%%\n";
