@@ -102,9 +102,9 @@ void end_user_code(std::FILE* out, line_counter* lines, const std::string& out_n
 
 }  // namespace
 
-output_assembly::output_assembly(const std::string& out_file_name)
+output_assembly::output_assembly(const std::string& out_file_name, file_ptr out)
     : out_name_(out_file_name),
-      out_(open_file(output_path(out_file_name), "a")),
+      out_(out ? std::move(out) : open_file(output_path(out_file_name), "a")),
       counter_(state.output_lines + macro_guard_lines),
       lines_(settings.line_directives ? &counter_ : nullptr) {
     if (!out_) cannot_read(out_file_name);

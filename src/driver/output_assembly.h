@@ -9,14 +9,15 @@
 
 namespace zelko {
 
-// The assembly of one output file: opened for appending after the split.
+// The assembly of one output file, after the split.
 // The pieces before the tables (the macro guards and the first skeleton) may
 // be written before the back end runs, so that the table text goes straight
 // into the output instead of through "lrp.tab"; what would be reported about
 // the first skeleton is reported in its turn, as if it were read there.
 class output_assembly {
 public:
-    explicit output_assembly(const std::string& out_file_name);
+    // `out`: the output as the split left it open, else it is reopened for appending.
+    explicit output_assembly(const std::string& out_file_name, file_ptr out = nullptr);
     ~output_assembly();
     output_assembly(const output_assembly&) = delete;
     output_assembly& operator=(const output_assembly&) = delete;

@@ -35,10 +35,13 @@ split_files create_split_files(const std::string& out_name) {
     return f;
 }
 
-void close_split_files(split_files& f, const std::string& out_name) {
+void close_split_files(split_files& f, const std::string& out_name, bool keep_out_open) {
     close_checked(f.gram, "gram.tmp");
     close_checked(f.sa, "sa.tmp");
-    close_checked(f.out, out_name);
+    if (keep_out_open)
+        check_written(f.out.get(), out_name);
+    else
+        close_checked(f.out, out_name);
     close_checked(f.prec, "prec.tmp");
     close_checked(f.suport, "suport.tmp");
 }
@@ -89,7 +92,7 @@ void copy_declarations(std::FILE* grammar, std::FILE* out, const std::string& ou
 
 }  // namespace
 
-rule_annotations split_grammar_file(file_ptr grammar_file, const std::string& out_name) {
+rule_annotations split_grammar_file(file_ptr grammar_file, const std::string& out_name, file_ptr* out) {
     std::FILE* grammar = grammar_file.get();
     split_files f = create_split_files(out_name);
     write_action_function_head(f.sa.get());
@@ -109,7 +112,8 @@ rule_annotations split_grammar_file(file_ptr grammar_file, const std::string& ou
     copy_stream(grammar, f.suport.get());  // lines are neither counted nor tested here
     attach_lexer(nullptr);
     grammar_file.reset();
-    close_split_files(f, out_name);
+    close_split_files(f, out_name, out != nullptr);
+    if (out) *out = std::move(f.out);
     return annotations;
 }
 

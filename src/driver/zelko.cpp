@@ -72,10 +72,11 @@ void run_sequence(int argc, const char* const* argv) {
     check_file_names(grammar.get(), grammar_name, out_name);
     std::set_new_handler(out_of_store);
     working_directory_lock lock;
-    rule_annotations annotations = split_grammar_file(std::move(grammar), out_name);
+    file_ptr out;
+    rule_annotations annotations = split_grammar_file(std::move(grammar), out_name, &out);
     if (state.error_seen) zelko_exit(2);
     auto automaton = make_automaton("gram.tmp", "prec.tmp", annotations);
-    output_assembly assembly(out_name);
+    output_assembly assembly(out_name, std::move(out));
     run_back_end(settings.dump_items, *automaton, streams_table_text() ? assembly.table_text_stream() : nullptr);
     assembly.finish();
     commit_outputs();

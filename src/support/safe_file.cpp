@@ -115,8 +115,11 @@ void close_checked(file_ptr& f, const std::string& name) {
 }
 
 file_ptr create_output(const std::string& name, const char* mode) {
-    std::string real = link_target(name);
     struct stat st;
+    // A device or a pipe (also through a link such as /dev/stdout, which
+    // leads to no path of the file system) is written in place.
+    if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return open_file(name, mode);
+    std::string real = link_target(name);
     bool exists = stat(real.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return nullptr;
     if (exists && !S_ISREG(st.st_mode)) return open_file(real, mode);  // a device or a pipe: written in place

@@ -192,6 +192,51 @@ TEST_F(SafeOutput, DeviceThatCannotBeWrittenIsReported) {
     EXPECT_EQ(run_zelko_captured({"g.zy", "/dev/null"}, &printed), 0);
 }
 
+// An out-file that is a pipe gets the whole output through one opening: a
+// named FIFO (opened twice, its reader would see the end after the
+// declarations and the run would wait for a new reader for ever), and
+// /dev/stdout when standard output is a pipe (a link to no path).
+TEST_F(SafeOutput, PipesAsOutFileTakeTheWholeOutput) {
+    copy_skeletons();
+    write_file("g.zy", good_grammar);
+    ASSERT_EQ(run_zelko_captured({"g.zy", "expected.c"}), 0);
+    const std::string expected = read_file("expected.c");
+    ASSERT_EQ(mkfifo("fifo.c", 0600), 0);
+    for (const std::string out : {"fifo.c", "/dev/stdout"}) {
+        SCOPED_TRACE(out);
+        const bool to_stdout = out == "/dev/stdout";
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(to_stdout ? fds[1] : null, 1);
+            close(fds[0]);
+            close(fds[1]);
+            execl(zelko_binary.c_str(), zelko_binary.c_str(), "g.zy", out.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        int reading = to_stdout ? fds[0] : open("fifo.c", O_RDONLY);
+        std::string got;
+        char block[4096];
+        for (ssize_t n; (n = read(reading, block, sizeof block)) > 0;) got.append(block, static_cast<std::size_t>(n));
+        close(reading);
+        if (!to_stdout) close(fds[0]);
+        int status = 0;
+        for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (waitpid(pid, &status, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the run did not end";
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(got, expected);
+    }
+    EXPECT_EQ(directory_entries(), with_skeletons({"g.zy", "expected.c", "fifo.c"}));
+}
+
 // A run stopped by a signal removes what it created and ends as the signal
 // does. The grammar is a pipe, so the run waits in the middle of its split.
 TEST_F(SafeOutput, SignalsRemoveTheRunsFilesAndEndTheRun) {
