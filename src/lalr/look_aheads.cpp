@@ -80,7 +80,7 @@ public:
         collect_in_edges();
         int classes = initial_classes();
         for (;;) {
-            int refined = refine();
+            int refined = refine(classes);
             if (refined == classes) break;
             classes = refined;
         }
@@ -157,27 +157,55 @@ private:
         return classes;
     }
 
-    // Splits every class by the classes of its members' sources (other lists
-    // stand for themselves); returns the number of classes after the split.
-    int refine() {
-        signature_map by_signature;
+    // Splits every class of two or more members by the classes of its
+    // members' sources (other lists stand for themselves); a class keeps its
+    // number for the part met first. Returns the number of classes after.
+    int refine(int classes) {
+        std::vector<int> members(static_cast<std::size_t>(classes), 0);
+        for (list_id l : kernel_lists_) ++members[static_cast<std::size_t>(class_of_[static_cast<std::size_t>(l)])];
+        // Signatures side by side in one buffer, looked up by their index.
+        std::vector<int> signatures;
+        std::vector<std::size_t> begins{0};
+        auto signature = [&](std::size_t i) {
+            return std::span<const int>(signatures).subspan(begins[i], begins[i + 1] - begins[i]);
+        };
+        auto hash = [&](std::size_t i) {
+            std::uint64_t h = 0;
+            for (int x : signature(i)) h = (h ^ static_cast<std::uint32_t>(x)) * 0x9e3779b97f4a7c15ull;
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        };
+        auto equal = [&](std::size_t i, std::size_t j) {
+            std::span<const int> x = signature(i), y = signature(j);
+            return std::equal(x.begin(), x.end(), y.begin(), y.end());
+        };
+        std::unordered_map<std::size_t, int, decltype(hash), decltype(equal)> by_signature(16, hash, equal);
+        std::vector<bool> kept_number(static_cast<std::size_t>(classes), false);
         std::vector<int> next(kernel_lists_.size());
-        std::vector<int> signature;
-        int classes = 0;
+        int count = classes;
         for (std::size_t k = 0; k < kernel_lists_.size(); ++k) {
             auto l = static_cast<std::size_t>(kernel_lists_[k]);
-            signature.assign(1, class_of_[l]);
+            int c = class_of_[l];
+            next[k] = c;
+            if (members[static_cast<std::size_t>(c)] < 2) continue;
+            signatures.push_back(c);
             for (int e = in_begin_[l]; e < in_begin_[l + 1]; ++e) {
                 auto src = static_cast<std::size_t>(in_source_[static_cast<std::size_t>(e)]);
-                signature.push_back(class_of_[src] >= 0 ? class_of_[src] : -1 - static_cast<int>(src));
+                signatures.push_back(class_of_[src] >= 0 ? class_of_[src] : -1 - static_cast<int>(src));
             }
-            auto [it, fresh] = by_signature.try_emplace(signature, classes);
-            if (fresh) ++classes;
+            begins.push_back(signatures.size());
+            auto [it, fresh] = by_signature.try_emplace(begins.size() - 2, c);
+            if (fresh) {
+                if (kept_number[static_cast<std::size_t>(c)]) it->second = count++;
+                kept_number[static_cast<std::size_t>(c)] = true;
+            } else {
+                signatures.resize(begins[begins.size() - 2]);
+                begins.pop_back();
+            }
             next[k] = it->second;
         }
         for (std::size_t k = 0; k < kernel_lists_.size(); ++k)
             class_of_[static_cast<std::size_t>(kernel_lists_[k])] = next[k];
-        return classes;
+        return count;
     }
 
     // Every kernel item takes its class's first list, and so does every goto.
