@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codegen/direct_code.h"
 #include "codegen/packed_tables.h"
 #include "support/run.h"
 #include "support/safe_file.h"
@@ -377,6 +378,16 @@ private:
         write_packed(f, "RULE_ACTION", action);
         std::fprintf(f, "%s ZELKO_CELL_COUNT %zu\n", define, t.cell_check.size());
         if (table_file_) write_fingerprint(f);
+        if (settings.direct_code) state.direct_parser = direct_parse_function(packing_, t, direct_rule_data(action));
+    }
+
+    direct_rules direct_rule_data(const std::vector<int>& action) const {
+        direct_rules rules{{0}, {0}, action};
+        for (std::size_t r = 1; r < g_.prod_rules.size(); ++r) {
+            rules.length.push_back(right_size(*g_.prod_rules[r]));
+            rules.left.push_back(g_.prod_rules[r]->lhs->number);
+        }
+        return rules;
     }
 
     void write_fingerprint(std::FILE* f) {

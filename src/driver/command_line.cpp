@@ -49,6 +49,12 @@ const option_row option_table[] = {
     {"-l", [](const char*) { settings.line_directives = true; }, nullptr},
     {"-c", [](const char*) { settings.explain_conflicts = true; }, nullptr},
     {"-p", [](const char*) { settings.packed_tables = true; }, nullptr},
+    {"-f",
+     [](const char*) {
+         settings.direct_code = true;
+         settings.packed_tables = true;  // the direct code falls back on the packed tables
+     },
+     nullptr},
 };
 constexpr int listed_options = 7;
 

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string_view>
+#include <string_view>
 
 #include "driver/skeleton_lookup.h"
 #include "frontend/skeleton_codec.h"
@@ -72,6 +73,33 @@ void copy_file(std::FILE* out, const std::string& file_name, line_counter* lines
     zelko_exit(2);
 }
 
+// The runtime's place for the direct-coded parser: the lines from the begin
+// marker to the end marker are its helpers, and the place marker among them
+// stands for the generated function. Without the function (no -f, or a
+// grammar too big for it) the whole span goes; with it the marker lines go
+// and the function takes the place marker's line.
+constexpr std::string_view direct_begin = "/* @direct-code-begin */\n";
+constexpr std::string_view direct_place = "/* @direct-code */\n";
+constexpr std::string_view direct_end = "/* @direct-code-end */\n";
+
+void fill_direct_place(std::string& text, const std::string& file_name) {
+    const std::size_t begin = text.find(direct_begin), end = text.find(direct_end);
+    const std::size_t place = text.find(direct_place);
+    const bool marked = begin != std::string::npos && end != std::string::npos && place != std::string::npos &&
+                        begin < place && place < end;
+    if (!settings.direct_code || state.direct_parser.empty()) {
+        if (marked) text.erase(begin, end + direct_end.size() - begin);
+        return;
+    }
+    if (!marked) {
+        say("[ZELKO] Error: the skeleton file %s has no place for the direct-coded parser.\n", file_name.c_str());
+        zelko_exit(2);
+    }
+    text.erase(end, direct_end.size());
+    text.replace(place, direct_place.size(), state.direct_parser);
+    text.erase(begin, direct_begin.size());
+}
+
 // With -l the table text passes through this stream into the output, which
 // counts its lines on the way.
 struct counted_output {
@@ -115,7 +143,7 @@ output_assembly::~output_assembly() = default;
 // A parser built from a missing, empty, truncated or damaged skeleton would be
 // incomplete: the run fails instead (`report` null: at once, after the
 // reader's report of a wrong checksum; else later, by finish()).
-void output_assembly::copy_decoded(const char* file_name, std::string* report) {
+void output_assembly::copy_decoded(const char* file_name, std::string* report, bool holds_direct_place) {
     file_ptr in = open_skeleton(file_name);
     if (!in) {
         if (!report) skeleton_missing(file_name);
@@ -123,6 +151,7 @@ void output_assembly::copy_decoded(const char* file_name, std::string* report) {
         return;
     }
     int result = read_skeleton_text(in.get(), skeleton_piece_limit, skeleton_, report);
+    if (holds_direct_place && result >= 0) fill_direct_place(skeleton_, file_name);
     write_text(out_.get(), skeleton_);
     if (lines_) lines_->count(skeleton_);
     if (result < 0) {
@@ -162,7 +191,7 @@ void output_assembly::finish() {
     if (!tables_streamed_) copy_file(out, "lrp.tab", lines_, out_name_);
     copy_file(out, "sa.tmp", lines_, out_name_);
     copy_decoded("zelkolex.gen", nullptr);
-    copy_decoded("parser2.gen", nullptr);
+    copy_decoded("parser2.gen", nullptr, true);
     copy_file(out, "suport.tmp", lines_, out_name_);
     end_user_code(out, lines_, out_name_);
     if (!settings.no_main) write_main(out);

@@ -32,7 +32,9 @@ public:
 
 private:
     void write_head();
-    void copy_decoded(const char* file_name, std::string* report);
+    // `holds_direct_place`: the runtime, whose place for the direct-coded
+    // parser is filled with -f and removed without.
+    void copy_decoded(const char* file_name, std::string* report, bool holds_direct_place = false);
 
     std::string out_name_;
     file_ptr out_;

@@ -23,6 +23,7 @@ struct run_settings {
     bool line_directives = false;  // -l: #line directives to the grammar file
     bool explain_conflicts = false;  // -c: an example of each counted conflict
     bool packed_tables = false;  // -p: the generator packs the run-time tables
+    bool direct_code = false;    // -f: the states become code (implies -p)
 };
 
 // An output written under a new name `path` until the run succeeds and it is
@@ -58,6 +59,7 @@ struct run_state {
     std::string grammar_name;  // as given on the command line
     long output_lines = 0;     // with -l: the lines the split wrote to the output file
     std::vector<std::string> skeleton_dirs;  // the folders searched for skeletons, found once
+    std::string direct_parser;  // with -f: the direct-coded parse function, for the runtime's place
 };
 
 extern run_settings settings;

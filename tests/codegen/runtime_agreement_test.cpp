@@ -52,14 +52,14 @@ class runtime_agreement : public ::testing::TestWithParam<agreement_case> {};
 
 // Generates and compiles the parser of `grammar` (with `options`) and runs
 // the sentences through it and through the LR driver, which reads the
-// parsing table of a run without -p.
+// parsing table of a run without -p or -f.
 void expect_agreement(const std::string& grammar, const std::vector<std::string>& options) {
     scratch_dir dir;
     std::string console;
     std::vector<std::string> args{"parser.c", "-k"}, table_args{"tables.c", "-k"};
     args.insert(args.end(), options.begin(), options.end());
     for (const std::string& o : options)
-        if (o != "-p") table_args.push_back(o);
+        if (o != "-p" && o != "-f") table_args.push_back(o);
     ASSERT_EQ(generate_parser(grammar, table_args, &console), 0) << console;
     const std::string table_file = file_exists("lalr0.tbl") ? read_file("lalr0.tbl") : "";
     const lr_tables tables =
@@ -90,7 +90,8 @@ TEST_P(runtime_agreement, parser_accepts_what_the_tables_accept) {
 
 std::vector<agreement_case> agreement_cases() {
     std::vector<agreement_case> cases;
-    for (const std::vector<std::string>& options : {std::vector<std::string>{}, std::vector<std::string>{"-p"}})
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"-p"}, std::vector<std::string>{"-f"}})
         for (const char* name : {"calc", "json", "awk", "pcc-c", "go", "sqlite2", "php"}) cases.push_back({name, options});
     cases.push_back({"postgresql", {"-p"}});
     return cases;
@@ -102,11 +103,14 @@ TEST(runtime_agreement_table_file, parser_accepts_what_the_tables_accept) {
     if (grammar.empty()) GTEST_SKIP() << "corpus grammar absent";
     expect_agreement(grammar, {"-h"});
     expect_agreement(grammar, {"-h", "-p"});
+    expect_agreement(grammar, {"-h", "-f"});
 }
 
 INSTANTIATE_TEST_SUITE_P(grammars, runtime_agreement, ::testing::ValuesIn(agreement_cases()),
                          [](const ::testing::TestParamInfo<agreement_case>& info) {
-                             return grammar_test_name(info.param.grammar) + (info.param.options.empty() ? "" : "_packed");
+                             const std::vector<std::string>& o = info.param.options;
+                             return grammar_test_name(info.param.grammar) +
+                                    (o.empty() ? "" : o.front() == "-f" ? "_direct" : "_packed");
                          });
 
 }  // namespace

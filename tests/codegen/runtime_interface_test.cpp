@@ -26,6 +26,14 @@ void build(const std::string& grammar, const std::vector<std::string>& options =
     ASSERT_EQ(compile_parser(c_builds().front(), "parser.c " + extra, "parser", sanitizers), "");
 }
 
+// The table loop and the states as code (-f) run these tests alike.
+const std::vector<std::string> parse_modes[] = {{}, {"-f"}};
+
+std::vector<std::string> in_mode(std::vector<std::string> options, const std::vector<std::string>& mode) {
+    options.insert(options.end(), mode.begin(), mode.end());
+    return options;
+}
+
 // A lexer over the text in `input` (declared with the grammar's
 // declarations): words of letters are w with the word as value, other
 // characters stand for themselves.
@@ -50,63 +58,66 @@ const std::string string_lexer =
 // from the action or by the caller before the parse; the sanitizers see no
 // leak once the handles are freed, and no bad access.
 TEST(runtime_arena, a_tree_built_in_the_actions_outlives_the_parse) {
-    scratch_dir dir;
-    build("#include <stdio.h>\n#include <string.h>\n"
-          "struct node { const char *text; struct node *left, *right; };\n"
-          "#define PA_STACK_TYPE char *\n#define ZELKO_USER_LEXER text_lex\n"
-          "static int text_lex(char **value);\nstatic const char *input;\n"
-          "static struct node *tree;\nstatic struct zelko_arena *kept;\n"
-          "static struct node *node(const char *text, struct node *left, struct node *right);\n"
-          "%%\n%%\n"
-          "s : e          { tree = (struct node *) *$1; if (kept == 0) kept = ZELKO_KEEP_ARENA (); } ;\n"
-          "e : e '+' w    { *$$ = (char *) node (\"+\", (struct node *) *$1, node (*$3, 0, 0)); }\n"
-          "  | w          { *$$ = (char *) node (*$1, 0, 0); } ;\n"
-          "%%\n" +
-              string_lexer +
-              "static struct node *node(const char *text, struct node *left, struct node *right)\n"
-              "   {\n"
-              "   struct node *n = (struct node *) zelko_alloc (sizeof *n);\n"
-              "   n->text = text;\n"
-              "   n->left = left;\n"
-              "   n->right = right;\n"
-              "   return n;\n"
-              "   }\n"
-              "static void print(const struct node *n)\n"
-              "   {\n"
-              "   if (n->left == 0)\n"
-              "      printf (\"%s\", n->text);\n"
-              "   else\n"
-              "      {\n"
-              "      printf (\"(%s \", n->text);\n"
-              "      print (n->left);\n"
-              "      printf (\" \");\n"
-              "      print (n->right);\n"
-              "      printf (\")\");\n"
-              "      }\n"
-              "   }\n"
-              "static void parse_and_print(const char *text)\n"
-              "   {\n"
-              "   int status;\n"
-              "   input = text;\n"
-              "   status = LRPARSER ();\n"
-              "   print (tree);\n"
-              "   printf (\" %d\\n\", status);\n"
-              "   zelko_arena_free (kept);\n"
-              "   kept = 0;\n"
-              "   }\n"
-              "int main(void)\n"
-              "   {\n"
-              "   parse_and_print (\"alpha + beta + gamma\");\n"
-              "   kept = ZELKO_KEEP_ARENA ();\n"
-              "   parse_and_print (\"one + two\");\n"
-              "   zelko_arena_free (ZELKO_KEEP_ARENA ());\n"
-              "   input = \"three\";\n"
-              "   printf (\"%d\\n\", LRPARSER ());\n"
-              "   return 0;\n"
-              "   }\n",
-          {"-n"});
-    ASSERT_FALSE(HasFatalFailure());
-    expect_cases({{"", "(+ (+ alpha beta) gamma) 0\n(+ one two) 0\n0\n", "", 0}});
+    for (const std::vector<std::string>& mode : parse_modes) {
+        SCOPED_TRACE(mode.empty() ? "table loop" : "-f");
+        scratch_dir dir;
+        build("#include <stdio.h>\n#include <string.h>\n"
+              "struct node { const char *text; struct node *left, *right; };\n"
+              "#define PA_STACK_TYPE char *\n#define ZELKO_USER_LEXER text_lex\n"
+              "static int text_lex(char **value);\nstatic const char *input;\n"
+              "static struct node *tree;\nstatic struct zelko_arena *kept;\n"
+              "static struct node *node(const char *text, struct node *left, struct node *right);\n"
+              "%%\n%%\n"
+              "s : e          { tree = (struct node *) *$1; if (kept == 0) kept = ZELKO_KEEP_ARENA (); } ;\n"
+              "e : e '+' w    { *$$ = (char *) node (\"+\", (struct node *) *$1, node (*$3, 0, 0)); }\n"
+              "  | w          { *$$ = (char *) node (*$1, 0, 0); } ;\n"
+              "%%\n" +
+                  string_lexer +
+                  "static struct node *node(const char *text, struct node *left, struct node *right)\n"
+                  "   {\n"
+                  "   struct node *n = (struct node *) zelko_alloc (sizeof *n);\n"
+                  "   n->text = text;\n"
+                  "   n->left = left;\n"
+                  "   n->right = right;\n"
+                  "   return n;\n"
+                  "   }\n"
+                  "static void print(const struct node *n)\n"
+                  "   {\n"
+                  "   if (n->left == 0)\n"
+                  "      printf (\"%s\", n->text);\n"
+                  "   else\n"
+                  "      {\n"
+                  "      printf (\"(%s \", n->text);\n"
+                  "      print (n->left);\n"
+                  "      printf (\" \");\n"
+                  "      print (n->right);\n"
+                  "      printf (\")\");\n"
+                  "      }\n"
+                  "   }\n"
+                  "static void parse_and_print(const char *text)\n"
+                  "   {\n"
+                  "   int status;\n"
+                  "   input = text;\n"
+                  "   status = LRPARSER ();\n"
+                  "   print (tree);\n"
+                  "   printf (\" %d\\n\", status);\n"
+                  "   zelko_arena_free (kept);\n"
+                  "   kept = 0;\n"
+                  "   }\n"
+                  "int main(void)\n"
+                  "   {\n"
+                  "   parse_and_print (\"alpha + beta + gamma\");\n"
+                  "   kept = ZELKO_KEEP_ARENA ();\n"
+                  "   parse_and_print (\"one + two\");\n"
+                  "   zelko_arena_free (ZELKO_KEEP_ARENA ());\n"
+                  "   input = \"three\";\n"
+                  "   printf (\"%d\\n\", LRPARSER ());\n"
+                  "   return 0;\n"
+                  "   }\n",
+              in_mode({"-n"}, mode));
+        ASSERT_FALSE(HasFatalFailure());
+        expect_cases({{"", "(+ (+ alpha beta) gamma) 0\n(+ one two) 0\n0\n", "", 0}});
+    }
 }
 
 // An action that starts a parse of its own ("include", three deep): the
@@ -115,106 +126,113 @@ TEST(runtime_arena, a_tree_built_in_the_actions_outlives_the_parse) {
 // reduction); INIT_LRPARSER refuses to run meanwhile. The sanitizers see
 // no bad access and no leak.
 TEST(runtime_reentry, a_parse_started_from_an_action_leaves_the_outer_one_intact) {
-    scratch_dir dir;
-    build("#include <stdio.h>\n#include <string.h>\n"
-          "#define PA_STACK_TYPE char *\n#define ZELKO_USER_LEXER text_lex\n"
-          "static int text_lex(char **value);\nstatic const char *file_text(const char *name);\n"
-          "static const char *input;\n"
-          "%%\n%%\n"
-          "s     : items                { puts (\"end\"); } ;\n"
-          "items : | items item ;\n"
-          "item  : w                    { printf (\"word %s\\n\", *$1); }\n"
-          "      | '<' w '>'            { const char *outer = input;\n"
-          "                               int status;\n"
-          "                               input = file_text (*$2);\n"
-          "                               status = LRPARSER ();\n"
-          "                               input = outer;\n"
-          "                               *$$ = zelko_strdup (\"after\");\n"
-          "                               printf (\"included %s: %d %d\\n\", *$2, status, INIT_LRPARSER ());\n"
-          "                             }\n"
-          "      ;\n"
-          "%%\n" +
-              string_lexer +
-              "static const char *file_text(const char *name)\n"
-              "   {\n"
-              "   if (strcmp (name, \"inner\") == 0)\n"
-              "      return \"deep < deepest > deep\";\n"
-              "   if (strcmp (name, \"deepest\") == 0)\n"
-              "      return \"bottom\";\n"
-              "   return \"bad > text\";\n"
-              "   }\n"
-              "int main(void)\n"
-              "   {\n"
-              "   int status;\n"
-              "   input = \"first < inner > middle < broken > last\";\n"
-              "   status = LRPARSER ();\n"
-              "   printf (\"%d\\n\", status);\n"
-              "   return 0;\n"
-              "   }\n",
-          {"-n"});
-    ASSERT_FALSE(HasFatalFailure());
-    expect_cases({{"",
-                  "word first\n"
-                  "word deep\n"
-                  "word bottom\nend\nincluded deepest: 0 2\n"
-                  "word deep\nend\nincluded inner: 0 2\n"
-                  "word middle\n"
-                  "word bad\nend\nincluded broken: 1 2\n"
-                  "word last\nend\n0\n",
-                  "parser: INIT_LRPARSER cannot run during a parse\n"
-                  "parser: INIT_LRPARSER cannot run during a parse\n"
-                  "syntax error at '>'; expected: end of input\n"
-                  "parser: INIT_LRPARSER cannot run during a parse\n",
-                  0}});
+    for (const std::vector<std::string>& mode : parse_modes) {
+        SCOPED_TRACE(mode.empty() ? "table loop" : "-f");
+        scratch_dir dir;
+        build("#include <stdio.h>\n#include <string.h>\n"
+              "#define PA_STACK_TYPE char *\n#define ZELKO_USER_LEXER text_lex\n"
+              "static int text_lex(char **value);\nstatic const char *file_text(const char *name);\n"
+              "static const char *input;\n"
+              "%%\n%%\n"
+              "s     : items                { puts (\"end\"); } ;\n"
+              "items : | items item ;\n"
+              "item  : w                    { printf (\"word %s\\n\", *$1); }\n"
+              "      | '<' w '>'            { const char *outer = input;\n"
+              "                               int status;\n"
+              "                               input = file_text (*$2);\n"
+              "                               status = LRPARSER ();\n"
+              "                               input = outer;\n"
+              "                               *$$ = zelko_strdup (\"after\");\n"
+              "                               printf (\"included %s: %d %d\\n\", *$2, status, INIT_LRPARSER ());\n"
+              "                             }\n"
+              "      ;\n"
+              "%%\n" +
+                  string_lexer +
+                  "static const char *file_text(const char *name)\n"
+                  "   {\n"
+                  "   if (strcmp (name, \"inner\") == 0)\n"
+                  "      return \"deep < deepest > deep\";\n"
+                  "   if (strcmp (name, \"deepest\") == 0)\n"
+                  "      return \"bottom\";\n"
+                  "   return \"bad > text\";\n"
+                  "   }\n"
+                  "int main(void)\n"
+                  "   {\n"
+                  "   int status;\n"
+                  "   input = \"first < inner > middle < broken > last\";\n"
+                  "   status = LRPARSER ();\n"
+                  "   printf (\"%d\\n\", status);\n"
+                  "   return 0;\n"
+                  "   }\n",
+              in_mode({"-n"}, mode));
+        ASSERT_FALSE(HasFatalFailure());
+        expect_cases({{"",
+                      "word first\n"
+                      "word deep\n"
+                      "word bottom\nend\nincluded deepest: 0 2\n"
+                      "word deep\nend\nincluded inner: 0 2\n"
+                      "word middle\n"
+                      "word bad\nend\nincluded broken: 1 2\n"
+                      "word last\nend\n0\n",
+                      "parser: INIT_LRPARSER cannot run during a parse\n"
+                      "parser: INIT_LRPARSER cannot run during a parse\n"
+                      "syntax error at '>'; expected: end of input\n"
+                      "parser: INIT_LRPARSER cannot run during a parse\n",
+                      0}});
+    }
 }
 
 // Two inputs read by the lexer of terminal names one after the other: the
 // second parse counts its lines from 1 again. A user lexer's ZELKO_UNKNOWN
 // is reported without the text of an earlier, unrelated name lookup.
 TEST(runtime_fresh_parse, lines_and_token_texts_start_afresh) {
-    {
-        scratch_dir dir;
-        build("#include <stdio.h>\nstatic FILE *source;\n#define ZELKO_INPUT source\n%%\n%%\n"
-              "s : x x ;\n%%\n"
-              "int main(void)\n"
-              "   {\n"
-              "   const char *names[] = { \"one.txt\", \"two.txt\" };\n"
-              "   int i;\n"
-              "   for (i = 0; i < 2; i++)\n"
-              "      {\n"
-              "      source = fopen (names[i], \"r\");\n"
-              "      printf (\"%d\\n\", LRPARSER ());\n"
-              "      fclose (source);\n"
-              "      }\n"
-              "   return 0;\n"
-              "   }\n",
-              {"-n"});
-        ASSERT_FALSE(HasFatalFailure());
-        write_file("one.txt", "x\n\n\n\n x\n");
-        write_file("two.txt", "x\n y\n");
-        expect_cases({{"", "0\n1\n", "line 2: syntax error at unknown token 'y'; expected: x\n", 0}});
-    }
-    {
-        scratch_dir dir;
-        build("#include <stdio.h>\n#define ZELKO_USER_LEXER char_lex\nstatic int char_lex(int *value);\n%%\n%%\n"
-              "s : a a a ;\n%%\n"
-              "static int char_lex(int *value)\n"
-              "   {\n"
-              "   int c = getchar ();\n"
-              "   *value = 0;\n"
-              "   if (c == EOF)\n"
-              "      return ZELKO_END;\n"
-              "   if (c == '?')\n"
-              "      return ZELKO_TOKEN (\"mystery\");\n"
-              "   if (c == 'b')\n"
-              "      (void) ZELKO_TOKEN (\"bogus\");\n"
-              "   return c == 'a' || c == 'b' ? ZELKO_CHAR ('a') : ZELKO_UNKNOWN;\n"
-              "   }\n");
-        ASSERT_FALSE(HasFatalFailure());
-        expect_cases({
-            {"ab#", "", "syntax error at unknown token; expected: a\n", 1},
-            {"a?", "", "syntax error at unknown token 'mystery'; expected: a\n", 1},
-        });
+    for (const std::vector<std::string>& mode : parse_modes) {
+        SCOPED_TRACE(mode.empty() ? "table loop" : "-f");
+        {
+            scratch_dir dir;
+            build("#include <stdio.h>\nstatic FILE *source;\n#define ZELKO_INPUT source\n%%\n%%\n"
+                  "s : x x ;\n%%\n"
+                  "int main(void)\n"
+                  "   {\n"
+                  "   const char *names[] = { \"one.txt\", \"two.txt\" };\n"
+                  "   int i;\n"
+                  "   for (i = 0; i < 2; i++)\n"
+                  "      {\n"
+                  "      source = fopen (names[i], \"r\");\n"
+                  "      printf (\"%d\\n\", LRPARSER ());\n"
+                  "      fclose (source);\n"
+                  "      }\n"
+                  "   return 0;\n"
+                  "   }\n",
+                  in_mode({"-n"}, mode));
+            ASSERT_FALSE(HasFatalFailure());
+            write_file("one.txt", "x\n\n\n\n x\n");
+            write_file("two.txt", "x\n y\n");
+            expect_cases({{"", "0\n1\n", "line 2: syntax error at unknown token 'y'; expected: x\n", 0}});
+        }
+        {
+            scratch_dir dir;
+            build("#include <stdio.h>\n#define ZELKO_USER_LEXER char_lex\nstatic int char_lex(int *value);\n%%\n%%\n"
+                  "s : a a a ;\n%%\n"
+                  "static int char_lex(int *value)\n"
+                  "   {\n"
+                  "   int c = getchar ();\n"
+                  "   *value = 0;\n"
+                  "   if (c == EOF)\n"
+                  "      return ZELKO_END;\n"
+                  "   if (c == '?')\n"
+                  "      return ZELKO_TOKEN (\"mystery\");\n"
+                  "   if (c == 'b')\n"
+                  "      (void) ZELKO_TOKEN (\"bogus\");\n"
+                  "   return c == 'a' || c == 'b' ? ZELKO_CHAR ('a') : ZELKO_UNKNOWN;\n"
+                  "   }\n",
+                  mode);
+            ASSERT_FALSE(HasFatalFailure());
+            expect_cases({
+                {"ab#", "", "syntax error at unknown token; expected: a\n", 1},
+                {"a?", "", "syntax error at unknown token 'mystery'; expected: a\n", 1},
+            });
+        }
     }
 }
 

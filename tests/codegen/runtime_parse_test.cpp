@@ -31,11 +31,12 @@ void build(const std::string& grammar, const std::vector<std::string>& options =
 }
 
 // With every compiler present, as C99 and as C11, with the tables packed
-// when the parser starts and packed by the generator (-p).
+// when the parser starts, packed by the generator (-p) and as code (-f).
 void build_and_expect(const std::string& grammar, const std::vector<parse_case>& cases) {
-    for (const std::vector<std::string>& options : {std::vector<std::string>{}, std::vector<std::string>{"-p"}})
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"-p"}, std::vector<std::string>{"-f"}})
         for (const c_build& with : c_builds()) {
-            SCOPED_TRACE(with.compiler + " " + with.standard + (options.empty() ? "" : " -p"));
+            SCOPED_TRACE(with.compiler + " " + with.standard + (options.empty() ? "" : " " + options.front()));
             scratch_dir dir;
             build(grammar, options, "", with);
             if (::testing::Test::HasFatalFailure()) return;
@@ -402,7 +403,7 @@ TEST(runtime_table_file, is_read_at_start_and_checked) {
 // differs only in the fingerprint, is refused instead of parsing the old
 // language.
 TEST(runtime_table_file, of_an_earlier_grammar_is_refused) {
-    for (const std::vector<std::string>& options : {std::vector<std::string>{"-h"}, {"-p", "-h"}}) {
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"-h"}, {"-p", "-h"}, {"-f", "-h"}}) {
         SCOPED_TRACE(options.front());
         scratch_dir dir;
         build("%%\n%%\ns : a b | b a ;\n%%\n", options);
@@ -447,7 +448,7 @@ TEST(runtime_table_file, its_path_can_be_set_by_the_program) {
         {"TABLE=share/none.tbl ./parser", 2, "cannot open the parsing table file share/none.tbl\n"},
     };
     for (const std::vector<std::string>& options :
-         {std::vector<std::string>{"-h", "-n"}, {"-p", "-h", "-n"}, {"-n"}}) {
+         {std::vector<std::string>{"-h", "-n"}, {"-p", "-h", "-n"}, {"-f", "-h", "-n"}, {"-n"}}) {
         SCOPED_TRACE(options.front());
         const bool table_file = std::find(options.begin(), options.end(), "-h") != options.end();
         for (const c_build& with : c_and_cxx_builds()) {

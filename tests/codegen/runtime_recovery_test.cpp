@@ -216,8 +216,8 @@ TEST_P(runtime_recovery_as_bison, prints_and_reports_what_bison_does) {
         ASSERT_FALSE(grammar.empty());
     }
     write_file("g.zy", grammar);
-    // the tables packed at start-up, and packed by the generator (-p)
-    for (const char* packing : {"", "-p"}) {
+    // the tables packed at start-up, packed by the generator (-p) and as code (-f)
+    for (const char* packing : {"", "-p", "-f"}) {
         SCOPED_TRACE(packing);
         std::vector<std::string> args{"parser.c"};
         if (*packing) args.push_back(packing);

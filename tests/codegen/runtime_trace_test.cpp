@@ -100,6 +100,7 @@ TEST(runtime_trace, prints_every_step_of_a_parse_with_a_recovery) {
         {"#define ZELKO_DEBUG\n", {}, ""},
         {"", {}, "-DZELKO_DEBUG"},
         {"", {"-p"}, "-DZELKO_DEBUG"},
+        {"", {"-f"}, "-DZELKO_DEBUG"},  // the trace runs the table loop
         {"", {"-p", "-h"}, "-DZELKO_DEBUG -g -fsanitize=address,undefined -fno-sanitize-recover=all"},
         {"", {"-h"}, "-DZELKO_DEBUG -g -fsanitize=address,undefined -fno-sanitize-recover=all"},
     };

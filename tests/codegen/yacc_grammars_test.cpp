@@ -191,7 +191,7 @@ TEST(yacc_grammars, nonassoc_makes_a_chain_on_one_level_a_syntax_error) {
          }},
     });
     // the same with the table in its own file and with the tables the generator packs
-    const std::vector<std::vector<std::string>> option_sets = {{"-h"}, {"-p"}, {"-p", "-h"}};
+    const std::vector<std::vector<std::string>> option_sets = {{"-h"}, {"-p"}, {"-p", "-h"}, {"-f"}};
     for (const std::vector<std::string>& options : option_sets) {
         SCOPED_TRACE(options.size() == 1 ? options[0] : "-p -h");
         scratch_dir dir;

@@ -133,6 +133,46 @@ TEST_F(OutputAssembly, AppendsEveryPieceInOrderUnchanged) {
     }
 }
 
+// The runtime's span for the direct-coded parser goes without -f; with -f
+// its marker lines go and the generated function stands at its place. A
+// skeleton without the place cannot take the function: status 2.
+TEST_F(OutputAssembly, DirectCodePlaceIsFilledWithFAndRemovedWithout) {
+    const std::string marked = "/* before */\n/* @direct-code-begin */\nhelpers\n/* @direct-code */\ntail\n"
+                               "/* @direct-code-end */\n/* after */\n";
+    const struct {
+        const char* name;
+        std::string parser2;
+        bool direct;
+        std::string written;  // parser2's text in the output
+        int status;
+        std::string printed;
+    } cases[] = {
+        {"without -f", marked, false, "/* before */\n/* after */\n", -1, ""},
+        {"with -f", marked, true, "/* before */\nhelpers\nint f(void);\ntail\n/* after */\n", -1, ""},
+        {"without -f, no place", "/* plain */\n", false, "/* plain */\n", -1, ""},
+        {"with -f, no place", "/* plain */\n", true, "", 2,
+         "[ZELKO] Error: the skeleton file parser2.gen has no place for the direct-coded parser.\n"},
+        {"with -f, place outside the span", "/* @direct-code */\n/* @direct-code-begin */\n/* @direct-code-end */\n",
+         true, "", 2, "[ZELKO] Error: the skeleton file parser2.gen has no place for the direct-coded parser.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_run();
+        settings.direct_code = c.direct;
+        state.direct_parser = "int f(void);\n";
+        run_files f;
+        f.parser2 = c.parser2;
+        write_run_files(f);
+        std::string printed;
+        EXPECT_EQ(assemble("lrparser.c", &printed), c.status);
+        EXPECT_EQ(printed, c.printed);
+        if (c.status < 0) {
+            f.parser2 = c.written;
+            EXPECT_EQ(read_file("lrparser.c"), expected_output(f, 0, true));
+        }
+    }
+}
+
 // A parser completed from a damaged skeleton would be broken: the run fails
 // with status 2 (and, as a whole run, keeps no output).
 TEST_F(OutputAssembly, DamagedEmptyOrTruncatedSkeletonEndsTheRunWithStatusTwo) {

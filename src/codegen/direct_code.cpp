@@ -1,0 +1,198 @@
+#include "codegen/direct_code.h"
+
+#include <map>
+#include <set>
+#include <utility>
+
+namespace zelko {
+namespace {
+
+// The blocks of the function. A row is the code of the states that share a
+// packed row and default: `check` reads the look-ahead when there is none yet
+// (a state entered by a goto), `row` dispatches on it (a shift has read it).
+enum class block { check, row, shift, reduce, go, error, accept };
+using label = std::pair<block, int>;
+
+std::string name_of(label l) {
+    static const char* const prefix[] = {"zs", "zk", "zh", "zr", "zg", "zerror", "zaccept"};
+    std::string name = prefix[static_cast<int>(l.first)];
+    if (l.first != block::error && l.first != block::accept) name += std::to_string(l.second);
+    return name;
+}
+
+// Case values grouped by the block they jump to.
+using case_groups = std::map<label, std::vector<int>>;
+
+class direct_writer {
+public:
+    direct_writer(const packing_input& in, const packed_tables& t, const direct_rules& r) : in_(in), t_(t), r_(r) {
+        for (std::size_t s = 0; s < t.state_base.size(); ++s) {
+            const std::pair<int, int> key{t.state_base[s], t.default_rule[s]};
+            rep_.push_back(reps_.try_emplace(key, static_cast<int>(s)).first->second);
+        }
+    }
+
+    std::string write() {
+        use(entry(0));
+        while (!pending_.empty()) {
+            const label l = *pending_.begin();
+            pending_.erase(pending_.begin());
+            write_block(l);
+        }
+        std::string out = "static int zelko_direct_parse(struct zelko_parse *parse)\n   {\n   ZELKO_DIRECT_START;\n";
+        out += "   goto " + name_of(entry(0)) + ";\n";
+        // A check falls through to its row, which has a label when a shift enters it.
+        for (const auto& [l, text] : blocks_) {
+            if (l.first == block::row) continue;
+            out += text;
+            if (l.first == block::check) out += row_text(l.second);
+        }
+        for (const auto& [l, text] : blocks_) {
+            if (l.first == block::row && !blocks_.count({block::check, l.second})) out += row_text(l.second);
+        }
+        return out + "   }\n";
+    }
+
+private:
+    const packing_input& in_;
+    const packed_tables& t_;
+    const direct_rules& r_;
+    std::map<std::pair<int, int>, int> reps_;
+    std::vector<int> rep_;  // per state: the first state of its row and default
+    std::set<label> used_, pending_;
+    std::map<label, std::string> blocks_;
+
+    std::string row_text(int s) const {
+        const label row{block::row, s};
+        return (used_.count(row) ? name_of(row) + ":\n" : std::string()) + blocks_.at(row);
+    }
+
+    void use(label l) {
+        if (used_.insert(l).second) pending_.insert(l);
+    }
+
+    // Where a state's code begins: a state that only reduces has none of its own.
+    label entry(int s) const {
+        const int d = t_.default_rule[static_cast<std::size_t>(s)];
+        return d > 0 ? label{block::reduce, d} : label{block::check, rep_[static_cast<std::size_t>(s)]};
+    }
+
+    label jump_of(int action) const {
+        if (action >= 0) return {block::shift, action};
+        if (action == in_.accept) return {block::accept, 0};
+        if (action == in_.accept - 1) return {block::error, 0};
+        return {block::reduce, -action};
+    }
+
+    std::string jump(label l) {
+        use(l);
+        return "goto " + name_of(l) + ";";
+    }
+
+    // "case 3: case 5: ", ten to a line.
+    static std::string case_list(const std::vector<int>& values) {
+        std::string line = "      ";
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i > 0 && i % 10 == 0) line += "\n      ";
+            line += "case " + std::to_string(values[i]) + ": ";
+        }
+        return line;
+    }
+
+    void write_block(label l) {
+        switch (l.first) {
+        case block::check:
+            blocks_[l] = name_of(l) + ":\n   ZELKO_DIRECT_TOKEN;\n";
+            write_row(l.second);
+            break;
+        case block::row: write_row(l.second); break;
+        case block::shift: blocks_[l] = shift_block(l.second); break;
+        case block::reduce: blocks_[l] = reduce_block(l.second); break;
+        case block::go: blocks_[l] = goto_block(l.second); break;
+        case block::error: blocks_[l] = error_block(); break;
+        case block::accept: blocks_[l] = "zaccept:\n   ZELKO_DIRECT_ACCEPT;\n"; break;
+        }
+    }
+
+    void write_row(int s) {
+        if (!blocks_.count({block::row, s})) blocks_[{block::row, s}] = row_block(s);
+    }
+
+    // The look-ahead's column picks the action as the table loop's cell
+    // lookup does; no cell means the default reduction, or an error.
+    std::string row_block(int s) {
+        const auto us = static_cast<std::size_t>(s);
+        const int base = t_.state_base[us];
+        case_groups groups;
+        for (int column = 0; column <= in_.symbol_count; ++column) {
+            const auto c = static_cast<std::size_t>(base + column);
+            if (c < t_.cell_check.size() && t_.cell_check[c] == column)
+                groups[jump_of(t_.cell_action[c])].push_back(column);
+        }
+        const int d = t_.default_rule[us];
+        const std::string fallback = d < 0 ? jump({block::reduce, -d}) : jump({block::error, 0});
+        std::string out = "   switch (parse->token)\n      {\n";
+        for (const auto& [target, columns] : groups) out += case_list(columns) + jump(target) + "\n";
+        return out + "      default: " + fallback + "\n      }\n";
+    }
+
+    // Pushes the look-ahead and goes on in the state shifted to, which reads
+    // the next token at once unless it only reduces.
+    std::string shift_block(int k) {
+        const label next = entry(k);
+        std::string out = name_of({block::shift, k}) + ":\n   ZELKO_DIRECT_SHIFT (" + std::to_string(k) + ");\n";
+        if (next.first == block::reduce) return out + "   parse->token = ZELKO_NO_TOKEN;\n   " + jump(next) + "\n";
+        return out + "   ZELKO_DIRECT_READ;\n   " + jump({block::row, next.second}) + "\n";
+    }
+
+    std::string reduce_block(int rule) {
+        const auto r = static_cast<std::size_t>(rule);
+        const int length = r_.length[r], action = r_.action[r];
+        std::string out = name_of({block::reduce, rule}) + ":\n   ";
+        const std::string args = std::to_string(length) + ", " + std::to_string(action);
+        if (action >= 0)
+            out += "ZELKO_DIRECT_REDUCE (" + args + ");\n   ";
+        else
+            out += "ZELKO_DIRECT_POP (" + std::to_string(length) + ");\n   ";
+        return out + jump({block::go, r_.left[r]}) + "\n";
+    }
+
+    // The target over non-terminal `a` from the state below, as the packed
+    // goto column and its default give it.
+    std::string goto_block(int a) {
+        const auto ua = static_cast<std::size_t>(a);
+        const int column = t_.goto_column[ua], fallback = t_.goto_default[ua];
+        std::string out = name_of({block::go, a}) + ":\n";
+        std::map<int, std::vector<int>> by_target;
+        for (int s = 0; s < static_cast<int>(t_.state_base.size()); ++s) {
+            const auto c = static_cast<std::size_t>(column + s);
+            if (c < t_.cell_check.size() && t_.cell_check[c] == s) by_target[t_.cell_action[c]].push_back(s);
+        }
+        if (fallback < 0 && by_target.empty()) return out + "   return zelko_stop_inconsistent (\"reduction\");\n";
+        if (by_target.empty()) return out + "   " + go_to(fallback) + "\n";
+        std::string text = "   switch (top[-1].state)\n      {\n";
+        for (const auto& [target, states] : by_target) text += case_list(states) + go_to(target) + "\n";
+        const std::string otherwise = fallback < 0 ? "return zelko_stop_inconsistent (\"reduction\");" : go_to(fallback);
+        return out + text + "      default: " + otherwise + "\n      }\n";
+    }
+
+    std::string go_to(int target) { return "top->state = " + std::to_string(target) + "; " + jump(entry(target)); }
+
+    // Recovery runs on the stack record; the parse goes on in the state it
+    // leaves on top.
+    std::string error_block() {
+        std::map<label, std::vector<int>> by_entry;
+        for (int s = 0; s < static_cast<int>(t_.state_base.size()); ++s) by_entry[entry(s)].push_back(s);
+        std::string out = "zerror:\n   ZELKO_DIRECT_RECOVER;\n   switch (top->state)\n      {\n";
+        for (const auto& [target, states] : by_entry) out += case_list(states) + jump(target) + "\n";
+        return out + "      default: return zelko_stop_inconsistent (\"recovery\");\n      }\n";
+    }
+};
+
+}  // namespace
+
+std::string direct_parse_function(const packing_input& input, const packed_tables& tables, const direct_rules& rules) {
+    return direct_writer(input, tables, rules).write();
+}
+
+}  // namespace zelko

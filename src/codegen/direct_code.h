@@ -1,0 +1,26 @@
+// The direct-coded parse function of option -f: each state becomes a label
+// whose code dispatches on the look-ahead, shifts and reductions are blocks
+// of their own, and the goto of each non-terminal is a switch on the state
+// below the reduced entries. It is written from the packed tables, so it
+// takes exactly the actions of the table loop, and it hands syntax errors to
+// the runtime's recovery.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "codegen/packed_tables.h"
+
+namespace zelko {
+
+struct direct_rules {
+    std::vector<int> length;  // per rule (0 unused): the right side's symbols
+    std::vector<int> left;    // per rule: the left side's symbol number
+    std::vector<int> action;  // per rule: its action case, -1 for none
+};
+
+// The C text of `static int zelko_direct_parse(struct zelko_parse *parse)`
+// for the tables `tables`, packed from `input`.
+std::string direct_parse_function(const packing_input& input, const packed_tables& tables, const direct_rules& rules);
+
+}  // namespace zelko
