@@ -19,6 +19,11 @@ struct direct_rules {
     std::vector<int> action;  // per rule: its action case, -1 for none
 };
 
+// The most states a grammar may have for its states to become code: gcc's and
+// clang's compile time grows faster than the function (at -O2, 665 states
+// take 2 s, 4,246 states over a minute); a bigger grammar gets the table loop.
+constexpr int direct_state_limit = 2000;
+
 // The C text of `static int zelko_direct_parse(struct zelko_parse *parse)`
 // for the tables `tables`, packed from `input`.
 std::string direct_parse_function(const packing_input& input, const packed_tables& tables, const direct_rules& rules);

@@ -378,7 +378,18 @@ private:
         write_packed(f, "RULE_ACTION", action);
         std::fprintf(f, "%s ZELKO_CELL_COUNT %zu\n", define, t.cell_check.size());
         if (table_file_) write_fingerprint(f);
-        if (settings.direct_code) state.direct_parser = direct_parse_function(packing_, t, direct_rule_data(action));
+        if (settings.direct_code) write_direct_parser(t, action);
+    }
+
+    // The direct-coded parse function, or none (and a warning) for a grammar
+    // whose code would take too long to compile: the table loop parses then.
+    void write_direct_parser(const packed_tables& t, const std::vector<int>& action) {
+        if (state_count() > direct_state_limit) {
+            diagnose("%s: warning: -f codes up to %d states, this grammar has %d: the parser runs the table loop\n",
+                     state.grammar_name.c_str(), direct_state_limit, state_count());
+            return;
+        }
+        state.direct_parser = direct_parse_function(packing_, t, direct_rule_data(action));
     }
 
     direct_rules direct_rule_data(const std::vector<int>& action) const {

@@ -643,6 +643,21 @@ TEST(runtime_table_file, packed_arrays_are_read_at_start_and_checked) {
     EXPECT_EQ(run.err, "parser tables are inconsistent: packed state\n");
 }
 
+// A grammar with more states than -f codes gets -p's output, and a warning.
+TEST(runtime_direct_code, a_grammar_too_big_for_it_gets_the_table_loop) {
+    scratch_dir dir;
+    std::string rules = "s : t0 t0";
+    for (int i = 1; i < 1000; ++i) rules += " | t" + std::to_string(i) + " t" + std::to_string(i);
+    write_file("g.zy", "%%\n%%\n" + rules + " ;\n%%\n");
+    copy_skeletons();
+    std::string out, err;
+    ASSERT_EQ(run_zelko_captured({"g.zy", "packed.c", "-p"}, &out, &err), 0) << out << err;
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(run_zelko_captured({"g.zy", "direct.c", "-f"}, &out, &err), 0) << out << err;
+    EXPECT_EQ(err, "g.zy: warning: -f codes up to 2000 states, this grammar has 2002: the parser runs the table loop\n");
+    EXPECT_EQ(read_file("direct.c"), read_file("packed.c"));
+}
+
 // The first value's bytes of a packed array in the source, as a string
 // literal: its first character, or its first escape.
 std::size_t first_packed_byte(const std::string& c, const std::string& array, std::size_t* length) {

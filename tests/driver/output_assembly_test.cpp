@@ -150,6 +150,7 @@ TEST_F(OutputAssembly, DirectCodePlaceIsFilledWithFAndRemovedWithout) {
         {"without -f", marked, false, "/* before */\n/* after */\n", -1, ""},
         {"with -f", marked, true, "/* before */\nhelpers\nint f(void);\ntail\n/* after */\n", -1, ""},
         {"without -f, no place", "/* plain */\n", false, "/* plain */\n", -1, ""},
+        {"with -f and no function", marked, true, "/* before */\n/* after */\n", -1, ""},
         {"with -f, no place", "/* plain */\n", true, "", 2,
          "[ZELKO] Error: the skeleton file parser2.gen has no place for the direct-coded parser.\n"},
         {"with -f, place outside the span", "/* @direct-code */\n/* @direct-code-begin */\n/* @direct-code-end */\n",
@@ -159,7 +160,7 @@ TEST_F(OutputAssembly, DirectCodePlaceIsFilledWithFAndRemovedWithout) {
         SCOPED_TRACE(c.name);
         reset_run();
         settings.direct_code = c.direct;
-        state.direct_parser = "int f(void);\n";
+        state.direct_parser = std::string(c.name) == "with -f and no function" ? "" : "int f(void);\n";
         run_files f;
         f.parser2 = c.parser2;
         write_run_files(f);
