@@ -78,13 +78,7 @@ public:
 
     void share() {
         collect_in_edges();
-        int classes = initial_classes();
-        for (;;) {
-            int refined = refine(classes);
-            if (refined == classes) break;
-            classes = refined;
-        }
-        remap(classes);
+        remap(refine(initial_classes()));
     }
 
 private:
@@ -102,6 +96,7 @@ private:
     std::vector<int> in_begin_;  // per list: its first in-edge; one more at the end
     std::vector<list_id> in_source_;  // per in-edge: the list united into the kernel list, by state order
     std::vector<int> state_of_;       // per list: the state whose item or group holds it
+    std::vector<list_id> leads_to_;   // per kernel list: the kernel list its item's goto unites it into, or -1
     std::vector<list_id> kernel_lists_;  // in state order, then set order
 
     // The unions into each kernel list, by predecessor state in state order
@@ -109,10 +104,12 @@ private:
     void collect_in_edges() {
         std::size_t lists = class_of_.size();
         state_of_.assign(lists, -1);
+        leads_to_.assign(lists, -1);
         in_begin_.assign(lists + 1, 0);
         for (const auto& set : a_.collection) {
             for (const lr_item& item : set->items) {
                 state_of_[static_cast<std::size_t>(item.look_aheads)] = set->number;
+                if (item.is_kernel()) leads_to_[static_cast<std::size_t>(item.look_aheads)] = item.goto_list;
                 if (item.goto_list >= 0) ++in_begin_[static_cast<std::size_t>(item.goto_list) + 1];
             }
         }
@@ -157,15 +154,32 @@ private:
         return classes;
     }
 
-    // Splits every class of two or more members by the classes of its
-    // members' sources (other lists stand for themselves); a class keeps its
-    // number for the part met first. Returns the number of classes after.
+    // Splits classes until every class is stable: its members' sources lie
+    // in one class at each predecessor. The members of a class stand side by
+    // side in `order`; a class is examined again only when the source of one
+    // of its members moved to another class. Returns the number of classes.
     int refine(int classes) {
-        std::vector<int> members(static_cast<std::size_t>(classes), 0);
-        for (list_id l : kernel_lists_) ++members[static_cast<std::size_t>(class_of_[static_cast<std::size_t>(l)])];
-        // Signatures side by side in one buffer, looked up by their index.
+        std::vector<int> first(static_cast<std::size_t>(classes) + 1, 0), last;
+        for (list_id l : kernel_lists_) ++first[static_cast<std::size_t>(class_of_[static_cast<std::size_t>(l)]) + 1];
+        for (int c = 0; c < classes; ++c) first[static_cast<std::size_t>(c) + 1] += first[static_cast<std::size_t>(c)];
+        last.assign(first.begin() + 1, first.end());
+        first.pop_back();
+        std::vector<list_id> order(kernel_lists_.size());
+        {
+            std::vector<int> at(first);
+            for (list_id l : kernel_lists_) order[static_cast<std::size_t>(at[static_cast<std::size_t>(class_of_[static_cast<std::size_t>(l)])]++)] = l;
+        }
+        std::vector<int> work;
+        std::vector<bool> waiting(static_cast<std::size_t>(classes), false);
+        auto wait = [&](int c) {
+            if (waiting[static_cast<std::size_t>(c)] || last[static_cast<std::size_t>(c)] - first[static_cast<std::size_t>(c)] < 2) return;
+            waiting[static_cast<std::size_t>(c)] = true;
+            work.push_back(c);
+        };
+        for (int c = 0; c < classes; ++c) wait(c);
+        // Signatures of one class side by side in one buffer, looked up by their index.
         std::vector<int> signatures;
-        std::vector<std::size_t> begins{0};
+        std::vector<std::size_t> begins;
         auto signature = [&](std::size_t i) {
             return std::span<const int>(signatures).subspan(begins[i], begins[i + 1] - begins[i]);
         };
@@ -178,34 +192,58 @@ private:
             std::span<const int> x = signature(i), y = signature(j);
             return std::equal(x.begin(), x.end(), y.begin(), y.end());
         };
-        std::unordered_map<std::size_t, int, decltype(hash), decltype(equal)> by_signature(16, hash, equal);
-        std::vector<bool> kept_number(static_cast<std::size_t>(classes), false);
-        std::vector<int> next(kernel_lists_.size());
-        int count = classes;
-        for (std::size_t k = 0; k < kernel_lists_.size(); ++k) {
-            auto l = static_cast<std::size_t>(kernel_lists_[k]);
-            int c = class_of_[l];
-            next[k] = c;
-            if (members[static_cast<std::size_t>(c)] < 2) continue;
-            signatures.push_back(c);
-            for (int e = in_begin_[l]; e < in_begin_[l + 1]; ++e) {
-                auto src = static_cast<std::size_t>(in_source_[static_cast<std::size_t>(e)]);
-                signatures.push_back(class_of_[src] >= 0 ? class_of_[src] : -1 - static_cast<int>(src));
+        std::vector<int> part;
+        std::vector<list_id> sorted;
+        while (!work.empty()) {
+            int c = work.back();
+            work.pop_back();
+            waiting[static_cast<std::size_t>(c)] = false;
+            auto b = static_cast<std::size_t>(first[static_cast<std::size_t>(c)]);
+            auto e = static_cast<std::size_t>(last[static_cast<std::size_t>(c)]);
+            std::unordered_map<std::size_t, int, decltype(hash), decltype(equal)> by_signature(16, hash, equal);
+            signatures.clear();
+            begins.assign(1, 0);
+            part.clear();
+            for (std::size_t k = b; k < e; ++k) {
+                auto l = static_cast<std::size_t>(order[k]);
+                for (int x = in_begin_[l]; x < in_begin_[l + 1]; ++x) {
+                    auto src = static_cast<std::size_t>(in_source_[static_cast<std::size_t>(x)]);
+                    signatures.push_back(class_of_[src] >= 0 ? class_of_[src] : -1 - static_cast<int>(src));
+                }
+                begins.push_back(signatures.size());
+                auto [it, fresh] = by_signature.try_emplace(begins.size() - 2, static_cast<int>(by_signature.size()));
+                if (!fresh) {
+                    signatures.resize(begins[begins.size() - 2]);
+                    begins.pop_back();
+                }
+                part.push_back(it->second);
             }
-            begins.push_back(signatures.size());
-            auto [it, fresh] = by_signature.try_emplace(begins.size() - 2, c);
-            if (fresh) {
-                if (kept_number[static_cast<std::size_t>(c)]) it->second = count++;
-                kept_number[static_cast<std::size_t>(c)] = true;
-            } else {
-                signatures.resize(begins[begins.size() - 2]);
-                begins.pop_back();
+            int parts = static_cast<int>(by_signature.size());
+            if (parts == 1) continue;
+            // The parts side by side in the order they were met; the first keeps the number.
+            std::vector<int> part_first(static_cast<std::size_t>(parts) + 1, 0);
+            for (int p : part) ++part_first[static_cast<std::size_t>(p) + 1];
+            for (int p = 0; p < parts; ++p) part_first[static_cast<std::size_t>(p) + 1] += part_first[static_cast<std::size_t>(p)];
+            sorted.assign(e - b, -1);
+            std::vector<int> at(part_first.begin(), part_first.end() - 1);
+            for (std::size_t k = b; k < e; ++k) sorted[static_cast<std::size_t>(at[static_cast<std::size_t>(part[k - b])]++)] = order[k];
+            std::copy(sorted.begin(), sorted.end(), order.begin() + static_cast<std::ptrdiff_t>(b));
+            last[static_cast<std::size_t>(c)] = static_cast<int>(b) + part_first[1];
+            for (int p = 1; p < parts; ++p) {
+                int fresh_class = classes++;
+                first.push_back(static_cast<int>(b) + part_first[static_cast<std::size_t>(p)]);
+                last.push_back(static_cast<int>(b) + part_first[static_cast<std::size_t>(p) + 1]);
+                waiting.push_back(false);
+                for (int k = first.back(); k < last.back(); ++k)
+                    class_of_[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])] = fresh_class;
             }
-            next[k] = it->second;
+            // The lists these moved lists are united into may split now.
+            for (std::size_t k = b + static_cast<std::size_t>(part_first[1]); k < e; ++k) {
+                list_id into = leads_to_[static_cast<std::size_t>(order[k])];
+                if (into >= 0) wait(class_of_[static_cast<std::size_t>(into)]);
+            }
         }
-        for (std::size_t k = 0; k < kernel_lists_.size(); ++k)
-            class_of_[static_cast<std::size_t>(kernel_lists_[k])] = next[k];
-        return count;
+        return classes;
     }
 
     // Every kernel item takes its class's first list, and so does every goto.

@@ -201,9 +201,18 @@ TEST(LookAheadPropagation, ShapesGetThePlainPassesLists) {
         nullable += rule_line({numbered("n", i), i < n ? numbered("n", i + 1) : "EpsiloN"});
         nullable += rule_line({numbered("n", i), "a"});
     }
+    // Two rules of one long common prefix: their items share states all along,
+    // and tell apart only by where they began.
+    std::vector<std::string> x{"x", "p"}, y{"y", "p"};
+    for (int i = 0; i < 200; ++i) {
+        x.push_back(numbered("t", i));
+        y.push_back(numbered("t", i));
+    }
+    y.push_back("q");
+    std::string twins = rule_line({"s", "x"}) + rule_line({"s", "y"}) + rule_line(x) + rule_line(y);
     operators += rule_line({"e", "lp", "e", "rp"}) + rule_line({"e", "x"});
     layered += rule_line({"atom", "lp", "e1", "rp"}) + rule_line({"atom", "x"});
-    for (const std::string& gram : {operators, layered, alternatives, nullable}) {
+    for (const std::string& gram : {operators, layered, alternatives, nullable, twins}) {
         SCOPED_TRACE(gram);
         expect_plain_lists(gram);
     }
