@@ -68,9 +68,9 @@ private:
         for (const auto& set : a_.collection) {
             bound += set->transits.size();
             for (const lr_item& item : set->items)
-                if (item.dot() == 0) bound += a_.look_aheads.terms(item.look_aheads).size();
+                if (item.dot() == 0) bound += a_.look_aheads.size(item.look_aheads);
             for (const closure_group& group : set->groups)
-                if (group.nonterminal->epsilon_rule > 0) bound += a_.look_aheads.terms(group.list).size();
+                if (group.nonterminal->epsilon_rule > 0) bound += a_.look_aheads.size(group.list);
         }
         return bound;
     }

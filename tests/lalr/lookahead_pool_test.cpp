@@ -11,41 +11,64 @@
 
 using namespace zelko;
 
+namespace {
+
+// The plain model beside the pool: each list's terms in order of first
+// insertion and as a set; every step is applied to both and must agree.
+struct reference_lists {
+    lookahead_pool& pool;
+    std::vector<list_id> ids;
+    std::vector<std::vector<std::uint16_t>> order;
+    std::vector<std::set<std::uint16_t>> members;
+
+    void make() {
+        ids.push_back(pool.make_list());
+        order.emplace_back();
+        members.emplace_back();
+    }
+    void add(int l, std::uint16_t t) {
+        bool fresh = members[l].insert(t).second;
+        if (fresh) order[l].push_back(t);
+        ASSERT_EQ(pool.add(ids[l], t), fresh);
+    }
+    void unite(int dst, int src, std::uint32_t& from) {
+        bool any = false;
+        std::vector<std::uint16_t> source = order[src];
+        for (std::size_t i = from; i < source.size(); ++i)
+            if (members[dst].insert(source[i]).second) {
+                order[dst].push_back(source[i]);
+                any = true;
+            }
+        ASSERT_EQ(pool.unite_from(ids[dst], ids[src], from), any);
+    }
+    bool holds(int l, std::uint16_t t) const { return members[l].count(t) == 1; }
+};
+
+}  // namespace
+
 TEST(LookaheadPool, ListsAnswerLikePlainOrderedSets) {
     for (int terminals : {5, 300, 60000}) {
         SCOPED_TRACE(terminals);
         std::mt19937 random(static_cast<unsigned>(terminals));
         lookahead_pool pool(terminals);
         const int lists = 8;
-        std::vector<list_id> ids;
-        std::vector<std::vector<std::uint16_t>> order(lists);
-        std::vector<std::set<std::uint16_t>> members(lists);
-        for (int l = 0; l < lists; ++l) ids.push_back(pool.make_list());
+        reference_lists ref{pool, {}, {}, {}};
+        for (int l = 0; l < lists; ++l) ref.make();
         std::vector<std::uint32_t> united(lists * lists, 0);
         for (int round = 0; round < 3000; ++round) {
             int dst = static_cast<int>(random() % lists);
             if (random() % 4) {
-                auto term = static_cast<std::uint16_t>(random() % static_cast<unsigned>(terminals));
-                bool fresh = members[dst].insert(term).second;
-                if (fresh) order[dst].push_back(term);
-                ASSERT_EQ(pool.add(ids[dst], term), fresh);
+                ref.add(dst, static_cast<std::uint16_t>(random() % static_cast<unsigned>(terminals)));
             } else {
                 int src = static_cast<int>(random() % lists);
-                std::uint32_t& from = united[static_cast<std::size_t>(dst * lists + src)];
-                bool any = false;
-                std::vector<std::uint16_t> source = order[src];
-                for (std::size_t i = from; i < source.size(); ++i)
-                    if (members[dst].insert(source[i]).second) {
-                        order[dst].push_back(source[i]);
-                        any = true;
-                    }
-                ASSERT_EQ(pool.unite_from(ids[dst], ids[src], from), any);
+                ref.unite(dst, src, united[static_cast<std::size_t>(dst * lists + src)]);
             }
+            ASSERT_FALSE(HasFatalFailure());
         }
         for (int l = 0; l < lists; ++l) {
-            EXPECT_EQ(pool.terms(ids[l]), order[l]);
+            EXPECT_EQ(pool.terms(ref.ids[l]), ref.order[l]);
             for (int t = 0; t < std::min(terminals, 2000); ++t)
-                EXPECT_EQ(pool.contains(ids[l], static_cast<std::uint16_t>(t)), members[l].count(static_cast<std::uint16_t>(t)) == 1);
+                EXPECT_EQ(pool.contains(ref.ids[l], static_cast<std::uint16_t>(t)), ref.holds(l, static_cast<std::uint16_t>(t)));
         }
     }
 }
@@ -63,29 +86,12 @@ TEST(LookaheadPool, ListsBegunAsOthersAnswerLikePlainOrderedSets) {
         SCOPED_TRACE(c.terminals);
         std::mt19937 random(static_cast<unsigned>(c.lists + c.terminals));
         lookahead_pool pool(c.terminals);
-        std::vector<list_id> ids;
-        std::vector<std::vector<std::uint16_t>> order;
-        std::vector<std::set<std::uint16_t>> members;
-        auto add = [&](int l, std::uint16_t t) {
-            bool fresh = members[l].insert(t).second;
-            if (fresh) order[l].push_back(t);
-            ASSERT_EQ(pool.add(ids[l], t), fresh);
-        };
-        auto unite = [&](int dst, int src, std::uint32_t& from) {
-            bool any = false;
-            std::vector<std::uint16_t> source = order[src];
-            for (std::size_t i = from; i < source.size(); ++i)
-                if (members[dst].insert(source[i]).second) {
-                    order[dst].push_back(source[i]);
-                    any = true;
-                }
-            ASSERT_EQ(pool.unite_from(ids[dst], ids[src], from), any);
-        };
+        reference_lists ref{pool, {}, {}, {}};
+        auto add = [&](int l, std::uint16_t t) { ref.add(l, t); };
+        auto unite = [&](int dst, int src, std::uint32_t& from) { ref.unite(dst, src, from); };
         std::vector<std::uint32_t> from_previous(static_cast<std::size_t>(c.lists), 0);
         for (int l = 0; l < c.lists; ++l) {
-            ids.push_back(pool.make_list());
-            order.emplace_back();
-            members.emplace_back();
+            ref.make();
             if (l == 0) {
                 for (int t = 0; t < 40; ++t) add(0, static_cast<std::uint16_t>(t * 3 % c.terminals));
                 continue;
@@ -100,10 +106,10 @@ TEST(LookaheadPool, ListsBegunAsOthersAnswerLikePlainOrderedSets) {
             for (int l = 1; l < c.lists; ++l) unite(l, l - 1, from_previous[l]);
         }
         for (int l = 0; l < c.lists; ++l) {
-            EXPECT_EQ(pool.terms(ids[l]), order[l]) << "list " << l;
-            EXPECT_EQ(pool.size(ids[l]), order[l].size());
+            EXPECT_EQ(pool.terms(ref.ids[l]), ref.order[l]) << "list " << l;
+            EXPECT_EQ(pool.size(ref.ids[l]), ref.order[l].size());
             for (int t = 0; t < std::min(c.terminals, 2000); ++t)
-                ASSERT_EQ(pool.contains(ids[l], static_cast<std::uint16_t>(t)), members[l].count(static_cast<std::uint16_t>(t)) == 1)
+                ASSERT_EQ(pool.contains(ref.ids[l], static_cast<std::uint16_t>(t)), ref.holds(l, static_cast<std::uint16_t>(t)))
                     << "list " << l << " term " << t;
         }
         // A list united into itself, and into the list it began as, changes nothing it should not.
@@ -111,6 +117,6 @@ TEST(LookaheadPool, ListsBegunAsOthersAnswerLikePlainOrderedSets) {
         unite(c.lists - 1, c.lists - 1, whole);
         std::uint32_t back = 0;
         unite(c.lists - 2, c.lists - 1, back);
-        EXPECT_EQ(pool.terms(ids[c.lists - 2]), order[c.lists - 2]);
+        EXPECT_EQ(pool.terms(ref.ids[c.lists - 2]), ref.order[c.lists - 2]);
     }
 }
