@@ -140,10 +140,30 @@ std::string output_path(const std::string& name) {
     return name;
 }
 
+namespace {
+
+// Puts the new file `path` in the place of `real`. Over an existing file the
+// two are swapped in one step and the old one, now under the new name, is
+// removed: a rename over an existing file makes ext4 (and others) write the
+// new file's data out before the rename returns, which costs a small run
+// about as much as all the rest of its file traffic. Where the swap is not
+// available (another file system, no file of that name), a plain rename.
+bool put_in_place(const std::string& path, const std::string& real) {
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, real.c_str(), RENAME_EXCHANGE) == 0) {
+        if (unlink(path.c_str()) == 0) return true;
+        // The old file cannot be removed from the new name: swap back and
+        // rename as before, so no second file is left.
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, real.c_str(), RENAME_EXCHANGE) != 0) return false;
+    }
+    return std::rename(path.c_str(), real.c_str()) == 0;
+}
+
+}  // namespace
+
 void commit_outputs() {
     while (!state.outputs.empty()) {
         staged_output out = state.outputs.front();
-        if (std::rename(out.path.c_str(), out.real.c_str()) != 0) cannot_write(out.name);
+        if (!put_in_place(out.path, out.real)) cannot_write(out.name);
         unwatch_file(out.path);
         state.outputs.erase(state.outputs.begin());
     }

@@ -103,6 +103,9 @@ TEST_F(SafeOutput, FailedRunLeavesThePreviousOutputsAsTheyWere) {
     }
 }
 
+// The outputs are new files put in the place of the old ones: a second name
+// of an old output (a hard link) and a reader that has it open keep the old
+// text, and nothing is left under the new names.
 TEST_F(SafeOutput, SuccessfulRunReplacesTheOutputsKeepingTheirModes) {
     copy_skeletons();
     write_file("g.zy", good_grammar);
@@ -110,15 +113,24 @@ TEST_F(SafeOutput, SuccessfulRunReplacesTheOutputsKeepingTheirModes) {
         write_file(o, "previous\n");
         chmod(o, 0640);
     }
+    std::filesystem::create_hard_link("lrparser.c", "old.c");
+    int reader = open("zelko.out", O_RDONLY);
+    ASSERT_GE(reader, 0);
     EXPECT_EQ(run_zelko_captured({"g.zy", "-d", "-h"}), 0);
     for (const char* o : {"lrparser.c", "zelko.out", "lalr0.tbl"}) {
         EXPECT_NE(read_file(o), "previous\n") << o;
         struct stat st;
         ASSERT_EQ(stat(o, &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0640u) << o;
+        EXPECT_EQ(st.st_nlink, 1u) << o;
     }
+    EXPECT_EQ(read_file("old.c"), "previous\n");
+    char seen[16] = {};
+    EXPECT_EQ(pread(reader, seen, sizeof seen - 1, 0), 9);
+    EXPECT_STREQ(seen, "previous\n");
+    close(reader);
     EXPECT_EQ(read_file("lrparser.c").substr(0, 19), "#include <stdio.h>\n");
-    EXPECT_EQ(directory_entries(), with_skeletons({"g.zy", "lrparser.c", "zelko.out", "lalr0.tbl"}));
+    EXPECT_EQ(directory_entries(), with_skeletons({"g.zy", "lrparser.c", "zelko.out", "lalr0.tbl", "old.c"}));
 }
 
 // An output name that is a link: the file it leads to gets the output, the
