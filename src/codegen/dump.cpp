@@ -96,11 +96,13 @@ private:
     void dump_collection() {
         std::fprintf(f_, "\n***** TOTAL ITEM: %d ******\n", static_cast<int>(a_.collection.size()));
         closure_walk walk(*a_.g);
+        item_reader reader(a_);
         for (const auto& set : a_.collection) {
             std::fprintf(f_, "[I %d] ................................\n", set->number);
-            item_transits transits = recorded_transits(a_, walk, *set);
-            for (std::size_t i = 0; i < set->items.size(); ++i)
-                dump_item(set->items[i], transits.by_owner[static_cast<std::size_t>(transits.owner[i])]);
+            std::span<const lr_item> items = reader.items(*set);
+            item_transits transits = recorded_transits(a_, walk, *set, items);
+            for (std::size_t i = 0; i < items.size(); ++i)
+                dump_item(items[i], transits.by_owner[static_cast<std::size_t>(transits.owner[i])]);
         }
         std::fputs("\n***** End of Item list *****\n", f_);
     }

@@ -109,6 +109,6 @@ using state_entries_sink = std::function<void(int state, std::span<const table_e
 action_table resolve_actions(const lr_automaton& automaton, const state_entries_sink& sink = {});
 
 // The items of `state` whose symbol after the dot is `sym`, in item order.
-std::vector<const lr_item*> shifting_items(const item_set& state, const symbol& sym);
+std::vector<lr_item> shifting_items(const lr_automaton& automaton, const item_set& state, const symbol& sym);
 
 }  // namespace zelko

@@ -37,4 +37,41 @@ std::unique_ptr<lr_automaton> make_automaton(const char* gram_file_name, const c
     return a;
 }
 
+item_reader::item_reader(const lr_automaton& a)
+    : a_(a), group_of_(a.g->symbols.size(), -1), goto_of_(a.g->prod_rules.size(), -1) {
+    rules_.reserve(a.g->prod_rules.size());
+    for (const prod_rule* r : a.g->prod_rules)
+        rules_.push_back({r->lhs->number, has_transition(*a.g, r->rhs.empty() ? nullptr : r->rhs.front())});
+}
+
+// A closure item (r, 1) leads to the item (r, 2) (or the complete item of a
+// rule of one symbol) of the state its first symbol goes to: the kernel items
+// there one position after a dot at 1 all come from this state's closure (a
+// kernel item with the dot at 1 is the start item, whose rule is never a
+// closure rule).
+std::span<const lr_item> item_reader::items(const item_set& set) {
+    for (const closure_group& g : set.groups) group_of_[static_cast<std::size_t>(g.nonterminal->number)] = g.list;
+    for (int target : set.transits)
+        for (const lr_item& k : a_.collection[static_cast<std::size_t>(target)]->kernel)
+            if ((k.at - 1)->dot == 1) goto_of_[static_cast<std::size_t>(k.rule()->number)] = k.look_aheads;
+    std::span<const std::uint32_t> closure = a_.closure_of(set);
+    items_.resize(set.kernel.size() + closure.size());
+    lr_item* out = items_.data();
+    std::size_t c = 0;
+    auto closure_below = [&](std::uint32_t rule) {
+        for (; c < closure.size() && closure[c] < rule; ++c) {
+            std::uint32_t r = closure[c];
+            const closure_rule& info = rules_[r];
+            *out++ = {&a_.positions[a_.position_base[r]], group_of_[static_cast<std::size_t>(info.lhs)],
+                      info.moves ? goto_of_[r] : -1};
+        }
+    };
+    for (const lr_item& k : set.kernel) {
+        closure_below(static_cast<std::uint32_t>(k.rule()->number));
+        *out++ = k;
+    }
+    closure_below(~std::uint32_t{0});
+    return items_;
+}
+
 }  // namespace zelko

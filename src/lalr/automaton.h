@@ -189,10 +189,16 @@ struct closure_group {
     list_id list;
 };
 
+// A state keeps its kernel items and the rules of its closure items (the dot
+// before their first symbol); states with equal closures share one rule list.
+// A closure item's lists follow from the state: its look-ahead list is the
+// group of its left side, its goto list the list of the kernel item it leads
+// to. item_reader lays the items out in set order for every reader.
 struct item_set {
     int number = 0;
     const symbol* accessing = nullptr;      // the symbol before the dot of its kernel items (none in state 0)
-    std::vector<lr_item> items;             // by rule number; kernel items before the closure item of their rule
+    std::vector<lr_item> kernel;            // by rule number, each with its lists
+    std::uint32_t closure_begin = 0, closure_end = 0;  // its closure rules in lr_automaton::closure_rules
     // The target states, one per symbol after a dot (the target's accessing
     // symbol), ordered by the first kernel item whose transitions include the
     // symbol (see closure_walk), then by symbol number.
@@ -264,6 +270,10 @@ struct lr_automaton {
         return &positions[dot == 0 ? complete : first + static_cast<std::size_t>(dot) - 1];
     }
     std::vector<std::unique_ptr<item_set>> collection;  // states in number order
+    std::vector<std::uint32_t> closure_rules;  // every distinct closure's rules by number, one after the other
+    std::span<const std::uint32_t> closure_of(const item_set& set) const {
+        return std::span<const std::uint32_t>(closure_rules).subspan(set.closure_begin, set.closure_end - set.closure_begin);
+    }
     lookahead_pool look_aheads;
     std::vector<const symbol*> terminals;  // terminal_index -> symbol
     int line_count = 0;
@@ -271,7 +281,30 @@ struct lr_automaton {
     int look_ahead_passes = 0;  // measured: passes until nothing changed
 };
 
-item_transits recorded_transits(const lr_automaton& a, closure_walk& walk, const item_set& set);
+// The items of a state in set order (by rule number, a kernel item before the
+// closure item of its rule), each with its two lists. Reused from state to
+// state: what items() returns stays valid until its next call.
+class item_reader {
+public:
+    explicit item_reader(const lr_automaton& a);
+    std::span<const lr_item> items(const item_set& set);
+    std::span<const lr_item> items(int state) { return items(*a_.collection[static_cast<std::size_t>(state)]); }
+    std::size_t size(const item_set& set) const { return set.kernel.size() + (set.closure_end - set.closure_begin); }
+
+private:
+    struct closure_rule {
+        int lhs;     // symbol number of the left side
+        bool moves;  // the first symbol has a transition
+    };
+    const lr_automaton& a_;
+    std::vector<closure_rule> rules_;  // per rule number
+    std::vector<list_id> group_of_;    // per symbol number, for the state being read
+    std::vector<list_id> goto_of_;     // per rule number, for the state being read
+    std::vector<lr_item> items_;
+};
+
+item_transits recorded_transits(const lr_automaton& a, closure_walk& walk, const item_set& set,
+                                std::span<const lr_item> items);
 
 // Builds the grammar from the two temporary files and an empty collection.
 std::unique_ptr<lr_automaton> make_automaton(const char* gram_file_name, const char* prec_file_name,

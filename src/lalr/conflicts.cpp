@@ -25,7 +25,11 @@ class action_resolver {
 public:
     action_resolver(const lr_automaton& a, const state_entries_sink& sink)
         : a_(a), sink_(sink), g_(*a.g), shift_counts_(g_.symbols.size() + 1, 0), taken_(g_.symbols.size() + 1, -1),
-          views_(g_.symbols.size() + 1) {}
+          views_(g_.symbols.size() + 1) {
+        if (!g_.error_symbol) return;
+        begins_with_error_.reserve(g_.prod_rules.size());
+        for (const prod_rule* r : g_.prod_rules) begins_with_error_.push_back(!r->rhs.empty() && r->rhs.front() == g_.error_symbol);
+    }
 
     action_table resolve() {
         t_.state_begin.reserve(a_.collection.size() + 1);
@@ -43,8 +47,8 @@ public:
                 sink_(set->number, std::span<const table_entry>(t_.entries));
                 t_.entries.clear();
             }
-            if (const lr_item* item = error_item_of(*set))
-                t_.error_rows.push_back({set->number, item->rule()->number, item->dot()});
+            if (const item_position* item = error_item_of(*set))
+                t_.error_rows.push_back({set->number, item->rule->number, item->dot});
         }
         t_.state_begin.push_back(laid_out);
         return std::move(t_);
@@ -60,6 +64,7 @@ private:
     std::vector<yacc_view> views_;   // per symbol number
     std::vector<int> touched_;       // look-aheads of the current state, in the order first met
     std::vector<const symbol*> accessing_;  // per state: the symbol of the transitions into it
+    std::vector<char> begins_with_error_;   // per rule number, when the grammar uses "error"
 
     // At least the number of entries (exactly, unless look-aheads compete):
     // reserved at once, because large grammars have millions.
@@ -67,7 +72,7 @@ private:
         std::size_t bound = 0;
         for (const auto& set : a_.collection) {
             bound += set->transits.size();
-            for (const lr_item& item : set->items)
+            for (const lr_item& item : set->kernel)
                 if (item.dot() == 0) bound += a_.look_aheads.size(item.look_aheads);
             for (const closure_group& group : set->groups)
                 if (group.nonterminal->epsilon_rule > 0) bound += a_.look_aheads.size(group.list);
@@ -82,11 +87,12 @@ private:
     };
     std::vector<reduction> reductions_;  // of the current state
 
-    // Complete items and the virtual empty items of the state, by rule number.
+    // Complete items (kernel items all) and the virtual empty items of the
+    // state, by rule number.
     const std::vector<reduction>& reductions_of(const item_set& set) {
         std::vector<reduction>& out = reductions_;
         out.clear();
-        for (const lr_item& item : set.items)
+        for (const lr_item& item : set.kernel)
             if (item.dot() == 0) out.push_back({item.rule(), item.look_aheads, item.rule()->number == 0});
         for (const closure_group& group : set.groups) {
             int empty_rule = group.nonterminal->epsilon_rule;
@@ -104,9 +110,12 @@ private:
         return true;
     }
 
+    // The items that shift a symbol are as many as the kernel items of the
+    // state they lead to (each is one of them advanced).
     void lay_out_state(const item_set& set) {
-        for (const lr_item& item : set.items)
-            if (const symbol* x = item.next_symbol(); has_transition(g_, x)) ++shift_counts_[x->number];
+        for (int target : set.transits)
+            shift_counts_[accessing_[static_cast<std::size_t>(target)]->number] =
+                static_cast<int>(a_.collection[static_cast<std::size_t>(target)]->kernel.size());
         touched_.clear();
         for (const reduction& red : reductions_of(set)) {
             for (std::uint16_t term : a_.look_aheads.terms(red.look_aheads)) {
@@ -208,11 +217,21 @@ private:
 
     // The recovery point of a state: its first item that can shift "error"
     // (the dot counts from 1, so item.dot is where the rest of the rule begins).
-    const lr_item* error_item_of(const item_set& set) const {
+    // Items are by rule number, a kernel item before the closure item of its
+    // rule: the first kernel candidate wins unless a closure rule comes earlier.
+    const item_position* error_item_of(const item_set& set) const {
         if (!g_.error_symbol) return nullptr;
-        for (const lr_item& item : set.items)
-            if (item.next_symbol() == g_.error_symbol) return &item;
-        return nullptr;
+        const item_position* found = nullptr;
+        for (const lr_item& item : set.kernel)
+            if (item.next_symbol() == g_.error_symbol) {
+                found = item.at;
+                break;
+            }
+        for (std::uint32_t r : a_.closure_of(set)) {
+            if (found && static_cast<int>(r) >= found->rule->number) break;
+            if (begins_with_error_[r]) return a_.position(*g_.prod_rules[r], 1);
+        }
+        return found;
     }
 };
 
@@ -222,10 +241,11 @@ action_table resolve_actions(const lr_automaton& automaton, const state_entries_
     return action_resolver(automaton, sink).resolve();
 }
 
-std::vector<const lr_item*> shifting_items(const item_set& state, const symbol& sym) {
-    std::vector<const lr_item*> out;
-    for (const lr_item& item : state.items)
-        if (item.next_symbol() == &sym) out.push_back(&item);
+std::vector<lr_item> shifting_items(const lr_automaton& automaton, const item_set& state, const symbol& sym) {
+    std::vector<lr_item> out;
+    item_reader reader(automaton);
+    for (const lr_item& item : reader.items(state))
+        if (item.next_symbol() == &sym) out.push_back(item);
     return out;
 }
 

@@ -166,6 +166,7 @@ struct counterexample_finder::index {
     std::vector<std::vector<std::pair<int, list_id>>> groups;  // per state: non-terminal -> closure list
     std::vector<const symbol*> access;                     // per state: the symbol that enters it
     std::vector<tree_node> leaf_store;                     // one leaf per symbol number
+    std::vector<std::vector<lr_item>> items;               // per state: its items in set order
 
     explicit index(const lr_automaton& automaton)
         : a(automaton), g(*automaton.g) {
@@ -175,7 +176,13 @@ struct counterexample_finder::index {
         reductions.resize(n);
         groups.resize(n);
         access.assign(n, nullptr);
-        for (std::size_t s = 0; s < n; ++s) index_state(*a.collection[s]);
+        items.resize(n);
+        item_reader reader(a);
+        for (std::size_t s = 0; s < n; ++s) {
+            std::span<const lr_item> of_state = reader.items(*a.collection[s]);
+            items[s].assign(of_state.begin(), of_state.end());
+            index_state(*a.collection[s]);
+        }
         for (auto& p : preds) {
             std::sort(p.begin(), p.end());
             p.erase(std::unique(p.begin(), p.end()), p.end());
@@ -198,16 +205,16 @@ struct counterexample_finder::index {
         return static_cast<int>(it - item_base.begin()) - 1;
     }
     const lr_item& item_at(int state, int item) const {
-        return a.collection[static_cast<std::size_t>(state)]->items[static_cast<std::size_t>(item)];
+        return items[static_cast<std::size_t>(state)][static_cast<std::size_t>(item)];
     }
 
     // Index of the item (rule, dot) in `state`, or -1.
     int find_item(int state, const prod_rule* rule, int dot) const {
-        const auto& items = a.collection[static_cast<std::size_t>(state)]->items;
-        auto it = std::lower_bound(items.begin(), items.end(), rule->number,
+        const auto& of_state = items[static_cast<std::size_t>(state)];
+        auto it = std::lower_bound(of_state.begin(), of_state.end(), rule->number,
                                    [](const lr_item& i, int r) { return i.rule()->number < r; });
-        for (; it != items.end() && it->rule() == rule; ++it)
-            if (it->dot() == dot) return static_cast<int>(it - items.begin());
+        for (; it != of_state.end() && it->rule() == rule; ++it)
+            if (it->dot() == dot) return static_cast<int>(it - of_state.begin());
         return -1;
     }
 
@@ -245,7 +252,7 @@ struct counterexample_finder::index {
     void item_paths() {
         item_base.assign(a.collection.size() + 1, 0);
         for (std::size_t s = 0; s < a.collection.size(); ++s)
-            item_base[s + 1] = item_base[s] + static_cast<int>(a.collection[s]->items.size());
+            item_base[s + 1] = item_base[s] + static_cast<int>(items[s].size());
         item_dist.assign(static_cast<std::size_t>(item_base.back()), infinite);
         item_parent.assign(static_cast<std::size_t>(item_base.back()), -1);
         std::vector<std::vector<int>> layers(1);
@@ -260,7 +267,7 @@ struct counterexample_finder::index {
                 int n = layers[d][k];
                 if (item_dist[static_cast<std::size_t>(n)] != static_cast<int>(d)) continue;
                 int s = state_of_node(n);
-                const lr_item& item = a.collection[static_cast<std::size_t>(s)]->items[static_cast<std::size_t>(n - item_base[static_cast<std::size_t>(s)])];
+                const lr_item& item = items[static_cast<std::size_t>(s)][static_cast<std::size_t>(n - item_base[static_cast<std::size_t>(s)])];
                 const symbol* next = item.next_symbol();
                 if (!next || !next->in_list) continue;
                 auto relax = [&](int to, std::size_t dist) {
@@ -299,7 +306,7 @@ struct counterexample_finder::index {
         edges.erase(std::unique(edges.begin(), edges.end(),
                                 [](const goto_edge& x, const goto_edge& y) { return x.sym == y.sym; }),
                     edges.end());
-        for (const lr_item& item : set.items) {
+        for (const lr_item& item : items[static_cast<std::size_t>(set.number)]) {
             const symbol* next = item.next_symbol();
             if (item.is_kernel() && next)
                 if (goto_edge* e = find_edge(set.number, next->number)) e->kernel_next = true;
@@ -381,12 +388,12 @@ std::vector<int> counterexample_finder::index::look_ahead_path(int state, const 
                 }
                 continue;
             }
-            const auto& items = a.collection[static_cast<std::size_t>(at.state)]->items;
-            for (std::size_t j = 0; j < items.size(); ++j) {
-                if (items[j].next_symbol() != r->lhs) continue;
+            const auto& of_state = items[static_cast<std::size_t>(at.state)];
+            for (std::size_t j = 0; j < of_state.size(); ++j) {
+                if (of_state[j].next_symbol() != r->lhs) continue;
                 bool vanishes = false;
-                bool starts = starts_with(*items[j].rule(), items[j].dot(), term, vanishes);
-                if (end) starts = vanishes && items[j].rule()->number == 0;  // only the start item ends the input
+                bool starts = starts_with(*of_state[j].rule(), of_state[j].dot(), term, vanishes);
+                if (end) starts = vanishes && of_state[j].rule()->number == 0;  // only the start item ends the input
                 if (starts) {
                     int total = static_cast<int>(d) + item_dist[static_cast<std::size_t>(node(at.state, static_cast<int>(j)))];
                     if (total < best) {
@@ -394,7 +401,7 @@ std::vector<int> counterexample_finder::index::look_ahead_path(int state, const 
                         best_node = id;
                         best_item = static_cast<int>(j);
                     }
-                } else if (vanishes && items[j].rule()->number != 0) {
+                } else if (vanishes && of_state[j].rule()->number != 0) {
                     visit(at.state, static_cast<int>(j), d);
                 }
             }
@@ -728,9 +735,9 @@ private:
         };
         std::vector<std::unordered_map<int, choice>> table(h + 1);
         for (std::size_t l = 0; l <= h; ++l) {
-            const item_set& set = *x_.a.collection[static_cast<std::size_t>(st.states[l])];
+            const std::vector<lr_item>& set_items = x_.items[static_cast<std::size_t>(st.states[l])];
             auto& row = table[l];
-            for (const lr_item& item : set.items) {
+            for (const lr_item& item : set_items) {
                 const symbol* next = item.next_symbol();
                 if (!next || !shiftable_from(*item.rule(), item.dot())) continue;
                 int after = static_cast<int>(item.rule()->rhs.size()) - item.dot();
@@ -746,7 +753,7 @@ private:
             }
             for (bool changed = true; changed;) {
                 changed = false;
-                for (const lr_item& item : set.items) {
+                for (const lr_item& item : set_items) {
                     const symbol* next = item.next_symbol();
                     if (!next || item.dot() != 1 || item.rule()->number == 0 || !shiftable_from(*item.rule(), 1)) continue;
                     auto it = row.find(item.rule()->lhs->number);
@@ -777,7 +784,7 @@ private:
         };
         if (h == 1 && st.states[0] == 0 && st.states[1] == x_.goto_of(0, g.prod_rules[0]->rhs[0]->number))
             return st.nodes[1];
-        for (const lr_item& item : top.items) {
+        for (const lr_item& item : x_.items[static_cast<std::size_t>(st.states[h])]) {
             int before = item.dot() == 0 ? right_size(*item.rule()) : item.dot() - 1;
             int after = item.dot() == 0 ? 0 : static_cast<int>(item.rule()->rhs.size()) - before;
             consider(*item.rule(), before, after);
@@ -1012,8 +1019,8 @@ void write_conflict_explanation(std::FILE* out, const std::string& where, const 
                  shift ? "shift/reduce" : "reduce/reduce", on.c_str(), conflict.state);
     if (shift) {
         write_line(out, "reduce item:", item_text(*conflict.reduction, 0));
-        const item_set& set = *automaton.collection[static_cast<std::size_t>(conflict.state)];
-        for (const lr_item& item : set.items)
+        item_reader reader(automaton);
+        for (const lr_item& item : reader.items(conflict.state))
             if (item.next_symbol() == conflict.look_ahead) write_line(out, "shift item:", item_text(*item.rule(), item.dot()));
     } else {
         write_line(out, "first reduction:", item_text(*conflict.competitor, 0));

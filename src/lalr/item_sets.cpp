@@ -65,9 +65,18 @@ public:
         else place(s);
     }
 
+    std::size_t size() const { return hashes_.size(); }
+    // The keys one after the other (the index is empty afterwards).
+    std::vector<std::uint32_t> take_keys() {
+        std::vector<std::uint32_t> keys = std::move(keys_);
+        *this = kernel_index();
+        return keys;
+    }
+
+    std::uint32_t key_begin(int s) const { return s == 0 ? 0u : key_end_[static_cast<std::size_t>(s) - 1]; }
+    std::uint32_t key_end(int s) const { return key_end_[static_cast<std::size_t>(s)]; }
     std::span<const std::uint32_t> key_of(int s) const {
-        std::uint32_t first = s == 0 ? 0u : key_end_[static_cast<std::size_t>(s) - 1];
-        return std::span<const std::uint32_t>(keys_).subspan(first, key_end_[static_cast<std::size_t>(s)] - first);
+        return std::span<const std::uint32_t>(keys_).subspan(key_begin(s), key_end(s) - key_begin(s));
     }
 
     static std::uint64_t hash(std::span<const std::uint32_t> key) {
@@ -114,7 +123,9 @@ public:
             walk_.close(kernel_of(static_cast<int>(s)));
             fill_items(static_cast<int>(s));
             make_transitions(static_cast<int>(s));
+            keep_items(static_cast<int>(s));
         }
+        a_.closure_rules = closures_.take_keys();
         if (settings.verbose) say("\n");
         return static_cast<int>(a_.collection.size());
     }
@@ -124,6 +135,7 @@ private:
     grammar& g_;
     closure_walk walk_;
     kernel_index states_;
+    kernel_index closures_;  // the distinct closures' rule lists
     // Per state from kernel_begin_[s]: its kernel items in set order, their
     // lists, and their ordinals in key order.
     std::vector<std::uint32_t> kernel_begin_{0};
@@ -137,7 +149,8 @@ private:
     std::vector<std::uint32_t> source_count_, source_end_;
 
     // Scratch buffers reused from state to state.
-    std::vector<int> owners_;  // per item of the current state
+    std::vector<lr_item> items_;  // of the current state, in set order
+    std::vector<int> owners_;     // per item of the current state
     std::vector<int> symbols_here_, order_, sources_;
     std::vector<std::uint64_t> symbol_bits_;
     std::vector<const item_position*> goto_kernel_;
@@ -191,28 +204,46 @@ private:
         std::span<const item_position* const> kernel = kernel_of(s);
         const list_id* lists = &kernel_lists_[kernel_begin_[static_cast<std::size_t>(s)]];
         const std::vector<int>& closure = walk_.rules();
-        set.items.reserve(kernel.size() + closure.size());
+        items_.clear();
         owners_.clear();
         std::size_t c = 0;
         auto emit_closure_below = [&](int rule_number) {
             for (; c < closure.size() && closure[c] < rule_number; ++c) {
-                set.items.push_back({a_.position(*g_.prod_rules[static_cast<std::size_t>(closure[c])], 1), -1});
+                items_.push_back({a_.position(*g_.prod_rules[static_cast<std::size_t>(closure[c])], 1), -1});
                 owners_.push_back(walk_.owner(closure[c]));
             }
         };
         for (std::size_t k = 0; k < kernel.size(); ++k) {
             emit_closure_below(kernel[k]->rule->number);
-            set.items.push_back({kernel[k], lists[k]});
+            items_.push_back({kernel[k], lists[k]});
             owners_.push_back(static_cast<int>(k));
         }
         emit_closure_below(static_cast<int>(g_.prod_rules.size()));
-        for (const lr_item& item : set.items) {
+        for (const lr_item& item : items_) {
             const symbol* b = item.next_symbol();
             if (b && b->kind == non_terminal) group_list(set, b, s);
         }
         set.groups.shrink_to_fit();
-        for (lr_item& item : set.items)
+        for (lr_item& item : items_)
             if (!item.is_kernel()) item.look_aheads = group_of_[item.rule()->lhs->number];
+    }
+
+    // The state keeps its kernel items with their gotos, and its closure's
+    // rules in the list of an equal closure when there is one.
+    void keep_items(int s) {
+        item_set& set = *a_.collection[static_cast<std::size_t>(s)];
+        set.kernel.reserve(kernel_of(s).size());
+        for (const lr_item& item : items_)
+            if (item.is_kernel()) set.kernel.push_back(item);
+        key_.assign(walk_.rules().begin(), walk_.rules().end());
+        std::uint64_t hash = kernel_index::hash(key_);
+        int found = closures_.find(key_, hash);
+        if (found < 0) {
+            found = static_cast<int>(closures_.size());
+            closures_.add(key_, hash);
+        }
+        set.closure_begin = closures_.key_begin(found);
+        set.closure_end = closures_.key_end(found);
     }
 
     // Goto on every symbol after a dot, in symbol-list order. The state's row
@@ -222,7 +253,7 @@ private:
     void make_transitions(int s) {
         item_set& set = *a_.collection[s];
         symbols_here_.clear();
-        for (const lr_item& item : set.items) {
+        for (const lr_item& item : items_) {
             const symbol* x = item.next_symbol();
             if (!has_transition(g_, x)) continue;
             if (source_count_[static_cast<std::size_t>(x->number)]++ == 0) symbols_here_.push_back(x->number);
@@ -235,16 +266,16 @@ private:
             placed += source_count_[static_cast<std::size_t>(x)];
         }
         sources_.resize(placed);
-        for (std::size_t i = 0; i < set.items.size(); ++i) {
-            const symbol* x = set.items[i].next_symbol();
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            const symbol* x = items_[i].next_symbol();
             if (has_transition(g_, x)) sources_[source_end_[static_cast<std::size_t>(x->number)]++] = static_cast<int>(i);
         }
         row_.clear();
         for (int x : symbols_here_) {
             std::uint32_t count = std::exchange(source_count_[static_cast<std::size_t>(x)], 0);
             std::span<const int> sources(&sources_[source_end_[static_cast<std::size_t>(x)] - count], count);
-            int target = goto_state(set, sources);
-            link_sources(set, sources, target);
+            int target = goto_state(sources);
+            link_sources(sources, target);
             int first_owner = owners_[static_cast<std::size_t>(sources.front())];
             for (int i : sources) first_owner = std::min(first_owner, owners_[static_cast<std::size_t>(i)]);
             row_.push_back({first_owner, target});
@@ -258,11 +289,11 @@ private:
     // The state reached from the items `sources`: found by its kernel, or new.
     // The sources stand in set order, which is by rule number: their advanced
     // items are already in the order a new state's kernel keeps.
-    int goto_state(const item_set& set, std::span<const int> sources) {
+    int goto_state(std::span<const int> sources) {
         goto_kernel_.clear();
         key_.clear();
         for (int i : sources) {
-            const item_position* advanced = set.items[static_cast<std::size_t>(i)].at + 1;
+            const item_position* advanced = items_[static_cast<std::size_t>(i)].at + 1;
             goto_kernel_.push_back(advanced);
             key_.push_back(number_of(advanced));
         }
@@ -271,22 +302,22 @@ private:
         int found = states_.find(key_, hash);
         if (found >= 0) return found;
         int number = add_state(goto_kernel_, key_, hash);
-        a_.collection.back()->accessing = set.items[static_cast<std::size_t>(sources.front())].next_symbol();
+        a_.collection.back()->accessing = items_[static_cast<std::size_t>(sources.front())].next_symbol();
         return number;
     }
 
     // Each source item hands its look-aheads to the target's kernel item with
     // the same rule and the dot one further; sorted by their positions, the
     // sources meet the target's kernel items in key order.
-    void link_sources(item_set& set, std::span<const int> sources, int target) {
+    void link_sources(std::span<const int> sources, int target) {
         order_.resize(sources.size());
         for (std::size_t j = 0; j < order_.size(); ++j) order_[j] = static_cast<int>(j);
-        auto at = [&](int j) { return set.items[static_cast<std::size_t>(sources[static_cast<std::size_t>(j)])].at; };
+        auto at = [&](int j) { return items_[static_cast<std::size_t>(sources[static_cast<std::size_t>(j)])].at; };
         auto by_key = [&](int l, int r) { return at(l) < at(r); };
         if (!std::is_sorted(order_.begin(), order_.end(), by_key)) std::sort(order_.begin(), order_.end(), by_key);
         std::size_t first = kernel_begin_[static_cast<std::size_t>(target)];
         for (std::size_t j = 0; j < order_.size(); ++j)
-            set.items[static_cast<std::size_t>(sources[static_cast<std::size_t>(order_[j])])].goto_list =
+            items_[static_cast<std::size_t>(sources[static_cast<std::size_t>(order_[j])])].goto_list =
                 kernel_lists_[first + static_cast<std::size_t>(kernel_by_key_[first + j])];
     }
 };
@@ -391,19 +422,19 @@ void closure_walk::wait_for_expansion(const symbol* first) {
     ++unexpanded_;
 }
 
-item_transits recorded_transits(const lr_automaton& a, closure_walk& walk, const item_set& set) {
+item_transits recorded_transits(const lr_automaton& a, closure_walk& walk, const item_set& set,
+                                std::span<const lr_item> items) {
     std::vector<const item_position*> kernel;
-    for (const lr_item& item : set.items)
-        if (item.is_kernel()) kernel.push_back(item.at);
+    for (const lr_item& item : set.kernel) kernel.push_back(item.at);
     walk.close(kernel);
     item_transits out;
     out.by_owner.resize(kernel.size());
     int ordinal = 0;
-    for (const lr_item& item : set.items) out.owner.push_back(item.is_kernel() ? ordinal++ : walk.owner(item.rule()->number));
+    for (const lr_item& item : items) out.owner.push_back(item.is_kernel() ? ordinal++ : walk.owner(item.rule()->number));
     // Recorded symbol by symbol (in symbol-list order), each with its source items in set order.
     std::vector<std::pair<int, std::size_t>> by_symbol;  // (symbol number, item)
-    for (std::size_t i = 0; i < set.items.size(); ++i) {
-        const symbol* x = set.items[i].next_symbol();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const symbol* x = items[i].next_symbol();
         if (has_transition(walk.grammar_of(), x)) by_symbol.push_back({x->number, i});
     }
     std::stable_sort(by_symbol.begin(), by_symbol.end(),
@@ -414,7 +445,7 @@ item_transits recorded_transits(const lr_automaton& a, closure_walk& walk, const
     auto by_number = [&](int target, int x) { return accessing(target)->number < x; };
     for (const auto& [x, i] : by_symbol) {
         int target = *std::lower_bound(row.begin(), row.end(), x, by_number);
-        out.by_owner[static_cast<std::size_t>(out.owner[i])].push_back({accessing(target), target, set.items[i].rule()->number});
+        out.by_owner[static_cast<std::size_t>(out.owner[i])].push_back({accessing(target), target, items[i].rule()->number});
     }
     return out;
 }

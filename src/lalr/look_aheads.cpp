@@ -100,26 +100,42 @@ private:
     std::vector<list_id> kernel_lists_;  // in state order, then set order
 
     // The unions into each kernel list, by predecessor state in state order
-    // (each list still belongs to one state: the source's state is the predecessor).
+    // (each list still belongs to one state: the source's state is the
+    // predecessor). A state's unions are those into the kernel items of its
+    // targets, each from the item one position before it: a kernel item, or
+    // a closure item (dot at 1), whose list is its left side's group.
     void collect_in_edges() {
         std::size_t lists = class_of_.size();
         state_of_.assign(lists, -1);
         leads_to_.assign(lists, -1);
         in_begin_.assign(lists + 1, 0);
         for (const auto& set : a_.collection) {
-            for (const lr_item& item : set->items) {
+            for (const lr_item& item : set->kernel) {
                 state_of_[static_cast<std::size_t>(item.look_aheads)] = set->number;
-                if (item.is_kernel()) leads_to_[static_cast<std::size_t>(item.look_aheads)] = item.goto_list;
-                if (item.goto_list >= 0) ++in_begin_[static_cast<std::size_t>(item.goto_list) + 1];
+                leads_to_[static_cast<std::size_t>(item.look_aheads)] = item.goto_list;
             }
+            for (const closure_group& g : set->groups) state_of_[static_cast<std::size_t>(g.list)] = set->number;
+            for (int t : set->transits)
+                for (const lr_item& k : a_.collection[static_cast<std::size_t>(t)]->kernel)
+                    ++in_begin_[static_cast<std::size_t>(k.look_aheads) + 1];
         }
         for (std::size_t l = 0; l < lists; ++l) in_begin_[l + 1] += in_begin_[l];
         in_source_.resize(static_cast<std::size_t>(in_begin_[lists]));
         std::vector<int> at(in_begin_.begin(), in_begin_.end() - 1);
-        for (const auto& set : a_.collection)
-            for (const lr_item& item : set->items)
-                if (item.goto_list >= 0)
-                    in_source_[static_cast<std::size_t>(at[static_cast<std::size_t>(item.goto_list)]++)] = item.look_aheads;
+        std::vector<list_id> kernel_at(a_.positions.size(), -1), group_of(a_.g->symbols.size(), -1);
+        for (const auto& set : a_.collection) {
+            for (const lr_item& item : set->kernel)
+                kernel_at[static_cast<std::size_t>(item.at - a_.positions.data())] = item.look_aheads;
+            for (const closure_group& g : set->groups) group_of[static_cast<std::size_t>(g.nonterminal->number)] = g.list;
+            for (int t : set->transits)
+                for (const lr_item& k : a_.collection[static_cast<std::size_t>(t)]->kernel) {
+                    const item_position* from = k.at - 1;
+                    list_id source = from->dot == 1 && from->rule->number != 0
+                                         ? group_of[static_cast<std::size_t>(from->rule->lhs->number)]
+                                         : kernel_at[static_cast<std::size_t>(from - a_.positions.data())];
+                    in_source_[static_cast<std::size_t>(at[static_cast<std::size_t>(k.look_aheads)]++)] = source;
+                }
+        }
     }
 
     std::span<const list_id> in_sources(list_id l) const {
@@ -136,8 +152,7 @@ private:
         int classes = 0;
         for (const auto& set : a_.collection) {
             std::size_t first = kernel_lists_.size();
-            for (const lr_item& item : set->items)
-                if (item.is_kernel()) kernel_lists_.push_back(item.look_aheads);
+            for (const lr_item& item : set->kernel) kernel_lists_.push_back(item.look_aheads);
             if (first == kernel_lists_.size()) continue;
             preds.clear();
             for (list_id src : in_sources(kernel_lists_[first])) preds.push_back(state_of_[static_cast<std::size_t>(src)]);
@@ -267,7 +282,7 @@ private:
             return kept[static_cast<std::size_t>(class_of_[i] >= 0 ? first[static_cast<std::size_t>(class_of_[i])] : l)];
         };
         for (const auto& set : a_.collection) {
-            for (lr_item& item : set->items) {
+            for (lr_item& item : set->kernel) {
                 item.look_aheads = shared(item.look_aheads);
                 if (item.goto_list >= 0) item.goto_list = shared(item.goto_list);
             }
@@ -286,20 +301,20 @@ private:
 class look_ahead_passes {
 public:
     explicit look_ahead_passes(lr_automaton& a)
-        : a_(a), parts_(*a.g), group_of_(a.g->symbols.size(), -1), last_union_(a.look_aheads.list_count()) {
+        : a_(a), parts_(*a.g), reader_(a), group_of_(a.g->symbols.size(), -1),
+          last_union_(a.look_aheads.list_count()) {
         std::size_t steps = 0, sources = 0;
         for (const auto& set : a.collection) {
             step_base_.push_back(steps);
             source_base_.push_back(sources);
-            for (const lr_item& item : set->items) {
-                sources += item.is_kernel();
-                steps += hands_on_own_list(item);
-            }
-            sources += set->groups.size();
+            for (const lr_item& item : set->kernel) steps += hands_on_own_list(item);
+            for (std::uint32_t r : a.closure_of(*set)) steps += hands_on_own_list({a.position(*a.g->prod_rules[r], 1), -1});
+            sources += set->kernel.size() + set->groups.size();
         }
         closure_done_.assign(steps, 0);
         goto_done_.assign(sources, 0);
         generated_done_.resize(a.collection.size(), false);
+        kernel_terms_seen_.resize(a.collection.size(), 0);
     }
 
     int run() {
@@ -321,18 +336,30 @@ private:
 
     lr_automaton& a_;
     generated_parts parts_;
+    item_reader reader_;
     std::vector<std::size_t> step_base_, source_base_;  // per state: its first closure step, its first source
     std::vector<std::uint32_t> closure_done_;  // per item that hands its own list on in the closure, in set order
     std::vector<std::uint32_t> goto_done_;              // per source: kernel items in set order, then groups
     std::vector<std::uint32_t> walk_from_;              // the sources' progress when the goto walk began
     std::vector<bool> generated_done_;  // per state: the FIRST parts were united in its first round
+    std::vector<std::size_t> kernel_terms_seen_;  // per state: its kernel lists' terms when its last pass began
     std::vector<int> group_of_;         // per symbol: index of its closure group in the state being passed
     std::vector<union_mark> last_union_;  // per list: the last goto union into it (to skip repeats in a walk)
     std::uint32_t walk_ = 0;
 
+    // A state whose kernel lists gained nothing since its last pass began
+    // would change nothing: its groups are written only by its own closure,
+    // which stopped when nothing changed, and every source has handed on all
+    // it held when its goto walk began. Lists only grow, so equal sums mean
+    // equal lists.
     bool pass_over_state(std::size_t s) {
         item_set& set = *a_.collection[s];
+        std::size_t terms = 0;
+        for (const lr_item& item : set.kernel) terms += a_.look_aheads.size(item.look_aheads);
+        if (generated_done_[s] && terms == kernel_terms_seen_[s]) return false;
+        kernel_terms_seen_[s] = terms;
         for (std::size_t g = 0; g < set.groups.size(); ++g) group_of_[set.groups[g].nonterminal->number] = static_cast<int>(g);
+        std::span<const lr_item> items = reader_.items(set);
         bool changed = false;
         bool round_changed = true;
         while (round_changed) {
@@ -340,10 +367,10 @@ private:
             bool first_round = !generated_done_[s];
             generated_done_[s] = true;
             std::uint32_t* done = &closure_done_[step_base_[s]];
-            for (const lr_item& p : set.items) round_changed |= close_item(set, p, done, first_round);
+            for (const lr_item& p : items) round_changed |= close_item(set, p, done, first_round);
             changed |= round_changed;
         }
-        return walk_gotos(s, set) || changed;
+        return walk_gotos(s, set, items) || changed;
     }
 
     // A -> alpha . B beta with beta able to vanish hands its own list on to B's group.
@@ -364,15 +391,14 @@ private:
     }
 
     // Every item hands its list on to the item it leads to, in set order.
-    bool walk_gotos(std::size_t s, const item_set& set) {
+    bool walk_gotos(std::size_t s, const item_set& set, std::span<const lr_item> items) {
         std::uint32_t* done = &goto_done_[source_base_[s]];
-        std::size_t kernel_count = 0;
-        for (const lr_item& item : set.items) kernel_count += item.is_kernel();
+        std::size_t kernel_count = set.kernel.size();
         walk_from_.assign(done, done + kernel_count + set.groups.size());
         ++walk_;
         bool changed = false;
         std::size_t kernel = 0;
-        for (const lr_item& p : set.items) {
+        for (const lr_item& p : items) {
             std::size_t source = p.is_kernel() ? kernel++
                                                : kernel_count + static_cast<std::size_t>(group_of_[p.rule()->lhs->number]);
             if (p.goto_list < 0) continue;

@@ -185,10 +185,10 @@ TEST(ActionTable, ShiftingItemsOfAConflict) {
     ASSERT_EQ(b.table.conflicts.size(), 1u);
     const conflict& c = b.table.conflicts[0];
     const item_set& state = *b.automaton->collection[static_cast<std::size_t>(c.state)];
-    auto items = shifting_items(state, *b.automaton->g->symbols[static_cast<std::size_t>(c.symbol)]);
+    auto items = shifting_items(*b.automaton, state, *b.automaton->g->symbols[static_cast<std::size_t>(c.symbol)]);
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0]->rule()->number, 1);
-    EXPECT_EQ(items[0]->dot(), 2);
+    EXPECT_EQ(items[0].rule()->number, 1);
+    EXPECT_EQ(items[0].dot(), 2);
 }
 
 // Handed to a sink state by state, the entries are the table's, and nothing

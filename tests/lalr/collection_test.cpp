@@ -1,6 +1,7 @@
 // States by kernel, closure items and the LALR(1) look-ahead lists.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "lalr/automaton.h"
@@ -32,7 +33,8 @@ std::string names(const lr_automaton& a, list_id id) {
 // The items of state `s` as "rule.dot" in set order.
 std::string items_of(const lr_automaton& a, int s) {
     std::string out;
-    for (const lr_item& i : a.collection[s]->items) {
+    item_reader reader(a);
+    for (const lr_item& i : reader.items(s)) {
         if (!out.empty()) out += ' ';
         out.append(std::to_string(i.rule()->number)).append(".").append(std::to_string(i.dot()));
     }
@@ -41,7 +43,7 @@ std::string items_of(const lr_automaton& a, int s) {
 
 const lr_item* complete_item(const lr_automaton& a, int rule) {
     for (const auto& set : a.collection)
-        for (const lr_item& i : set->items)
+        for (const lr_item& i : set->kernel)  // complete items are kernel items
             if (i.rule()->number == rule && i.dot() == 0) return &i;
     return nullptr;
 }
@@ -64,10 +66,12 @@ TEST(Collection, SingleRuleGivesThreeStatesWithSharedTransitions) {
     EXPECT_EQ(items_of(*a, 2), "1.0");
     const item_set& s0 = *a->collection[0];
     closure_walk walk(*a->g);
-    EXPECT_EQ(recorded_transits(*a, walk, s0).owner[1], 0);  // the closure item shares the start item's transitions
+    item_reader reader(*a);
+    std::span<const lr_item> items = reader.items(s0);
+    EXPECT_EQ(recorded_transits(*a, walk, s0, items).owner[1], 0);  // the closure item shares the start item's transitions
     EXPECT_EQ(row_of(*a, s0), "S a");
-    EXPECT_EQ(names(*a, s0.items[0].look_aheads), "I_REM");
-    EXPECT_EQ(names(*a, s0.items[1].look_aheads), "I_REM");
+    EXPECT_EQ(names(*a, items[0].look_aheads), "I_REM");
+    EXPECT_EQ(names(*a, items[1].look_aheads), "I_REM");
 }
 
 TEST(Collection, StartSymbolWithOnlyAnEmptyRuleGivesTwoStates) {
@@ -88,7 +92,7 @@ TEST(Collection, EqualKernelsAreOneStateWhoseItemCarriesBothLookAheads) {
     EXPECT_EQ(names(*a, ax->look_aheads), "u w");
     int states_with_ax = 0;
     for (const auto& set : a->collection)
-        for (const lr_item& i : set->items) states_with_ax += i.rule()->number == 3 && i.dot() == 0;
+        for (const lr_item& i : set->kernel) states_with_ax += i.rule()->number == 3 && i.dot() == 0;
     EXPECT_EQ(states_with_ax, 1);
 }
 
@@ -99,7 +103,8 @@ TEST(Collection, ClosureItemsInsertedAheadAreExpandedInTheSamePass) {
     EXPECT_EQ(items_of(*a, 0), "0.1 1.1 2.1 3.1 4.1");
     // Every closure item shares the transitions of the start item.
     closure_walk walk(*a->g);
-    for (int owner : recorded_transits(*a, walk, *a->collection[0]).owner) EXPECT_EQ(owner, 0);
+    item_reader reader(*a);
+    for (int owner : recorded_transits(*a, walk, *a->collection[0], reader.items(0)).owner) EXPECT_EQ(owner, 0);
 }
 
 TEST(Collection, ClosureItemsInsertedInFrontAreExpandedInTheNextPass) {
@@ -117,12 +122,13 @@ TEST(Collection, TransitionsAreOnePerSymbolOrderedByTheirFirstKernelItem) {
     auto a = automaton_of("S a X \nS a Y b \nS a Y c \nX c \nX b d \nY b \nY EpsiloN\n");
     const item_set* after_a = nullptr;
     for (const auto& set : a->collection)
-        if (!set->items.empty() && set->items[0].rule()->number == 1 && set->items[0].dot() == 2) after_a = set.get();
+        if (!set->kernel.empty() && set->kernel[0].rule()->number == 1 && set->kernel[0].dot() == 2) after_a = set.get();
     ASSERT_NE(after_a, nullptr);
     // b is after the dot of X -> . b d and of Y -> . b: the first owner places it.
     EXPECT_EQ(row_of(*a, *after_a), "X b c Y");
     closure_walk walk(*a->g);
-    item_transits recorded = recorded_transits(*a, walk, *after_a);
+    item_reader reader(*a);
+    item_transits recorded = recorded_transits(*a, walk, *after_a, reader.items(*after_a));
     ASSERT_EQ(recorded.by_owner.size(), 3u);
     std::string lists;
     for (const auto& list : recorded.by_owner) {
@@ -130,6 +136,43 @@ TEST(Collection, TransitionsAreOnePerSymbolOrderedByTheirFirstKernelItem) {
         lists += "| ";
     }
     EXPECT_EQ(lists, "X1 b5 c4 | Y2 b6 | Y3 | ");
+}
+
+// After a and after b the kernels differ and the closures are equal: both
+// states read one rule list, and their closure items lead to their own targets.
+TEST(Collection, EqualClosuresShareOneRuleList) {
+    test::scratch_dir dir;
+    auto a = automaton_of("S a E \nS b E \nE x \nE ( E ) \n");
+    const item_set *after_a = nullptr, *after_b = nullptr;
+    for (const auto& set : a->collection) {
+        if (set->accessing && set->accessing->name == "a") after_a = set.get();
+        if (set->accessing && set->accessing->name == "b") after_b = set.get();
+    }
+    ASSERT_TRUE(after_a && after_b);
+    EXPECT_EQ(items_of(*a, after_a->number), "1.2 3.1 4.1");
+    EXPECT_EQ(items_of(*a, after_b->number), "2.2 3.1 4.1");
+    EXPECT_EQ(after_a->closure_begin, after_b->closure_begin);
+    EXPECT_EQ(after_a->closure_end, after_b->closure_end);
+    // Every closure ({E} in four states, {} in the rest, the start's) is stored once.
+    std::set<std::pair<std::uint32_t, std::uint32_t>> closures;
+    std::size_t stored = 0;
+    for (const auto& set : a->collection)
+        if (closures.insert({set->closure_begin, set->closure_end}).second) stored += set->closure_end - set->closure_begin;
+    EXPECT_EQ(stored, a->closure_rules.size());
+    // The closure items of E reach a state through x and through (, as
+    // their lists say: each goto list is the list of the kernel item it leads to.
+    item_reader reader(*a);
+    for (const item_set* set : {after_a, after_b})
+        for (const lr_item& item : reader.items(*set)) {
+            if (item.is_kernel()) continue;
+            const item_set* target = nullptr;
+            for (int t : set->transits)
+                if (a->collection[static_cast<std::size_t>(t)]->accessing == item.next_symbol()) target = a->collection[static_cast<std::size_t>(t)].get();
+            ASSERT_NE(target, nullptr);
+            bool found = false;
+            for (const lr_item& k : target->kernel) found |= k.at == item.at + 1 && k.look_aheads == item.goto_list;
+            EXPECT_TRUE(found) << "rule " << item.rule()->number << " in state " << set->number;
+        }
 }
 
 TEST(LookAheads, ListIdiomGetsTheItemsFirstSymbols) {

@@ -28,12 +28,13 @@ std::unique_ptr<lr_automaton> collection_of(const std::string& gram) {
 
 // Plain passes: each list its own vector; the closure unites FIRST of what
 // follows the non-terminal after the dot and, when that can vanish, the whole
-// list of the item; every goto unites the whole list of its item; rounds and
-// passes repeat until nothing changes.
+// list of the item; every goto unites the whole list of its item into the
+// kernel item it leads to (found here by its position in the target state);
+// rounds and passes repeat until nothing changes.
 class plain_passes {
 public:
     explicit plain_passes(const lr_automaton& a)
-        : a_(a), lists_(a.look_aheads.list_count()), present_(lists_.size()), group_of_(a.g->symbols.size(), -1) {
+        : a_(a), reader_(a), lists_(a.look_aheads.list_count()), present_(lists_.size()), group_of_(a.g->symbols.size(), -1) {
         for (std::size_t l = 0; l < lists_.size(); ++l)
             for (std::uint16_t t : a.look_aheads.terms(static_cast<list_id>(l))) add(static_cast<list_id>(l), t);
     }
@@ -44,13 +45,17 @@ public:
             changed = false;
             for (const auto& set : a_.collection) {
                 for (const closure_group& g : set->groups) group_of_[static_cast<std::size_t>(g.nonterminal->number)] = g.list;
+                std::span<const lr_item> items = reader_.items(*set);
                 for (bool round = true; round;) {
                     round = false;
-                    for (const lr_item& p : set->items) round |= close(p);
+                    for (const lr_item& p : items) round |= close(p);
                     changed |= round;
                 }
-                for (const lr_item& p : set->items)
-                    if (p.goto_list >= 0) changed |= unite(p.goto_list, p.look_aheads);
+                for (const lr_item& p : items) {
+                    list_id to = goto_of(*set, p);
+                    EXPECT_EQ(p.goto_list, to) << "state " << set->number << " rule " << p.rule()->number;
+                    if (to >= 0) changed |= unite(to, p.look_aheads);
+                }
             }
         }
         return passes;
@@ -60,6 +65,7 @@ public:
 
 private:
     const lr_automaton& a_;
+    item_reader reader_;
     std::vector<std::vector<std::uint16_t>> lists_;
     std::vector<std::vector<bool>> present_;
     std::vector<list_id> group_of_;  // per symbol: its closure group in the state being passed
@@ -71,6 +77,18 @@ private:
         present[t] = true;
         lists_[static_cast<std::size_t>(l)].push_back(t);
         return true;
+    }
+
+    list_id goto_of(const item_set& set, const lr_item& p) const {
+        if (!has_transition(*a_.g, p.next_symbol())) return -1;
+        for (int t : set.transits) {
+            const item_set& target = *a_.collection[static_cast<std::size_t>(t)];
+            if (target.accessing != p.next_symbol()) continue;
+            for (const lr_item& k : target.kernel)
+                if (k.at == p.at + 1) return k.look_aheads;
+        }
+        ADD_FAILURE() << "no kernel item for the goto of rule " << p.rule()->number << " in state " << set.number;
+        return -1;
     }
 
     bool unite(list_id dst, list_id src) {
@@ -112,15 +130,17 @@ void expect_plain_lists(const std::string& gram) {
     compute_look_aheads(*a);
     EXPECT_EQ(a->look_ahead_passes, plain_count);
     ASSERT_EQ(a->collection.size(), plain->collection.size());
+    item_reader my_reader(*a), their_reader(*plain);
     for (std::size_t s = 0; s < a->collection.size(); ++s) {
         const item_set& mine = *a->collection[s];
         const item_set& theirs = *plain->collection[s];
-        ASSERT_EQ(mine.items.size(), theirs.items.size());
-        for (std::size_t i = 0; i < mine.items.size(); ++i)
-            ASSERT_EQ(named(*a, a->look_aheads.terms(mine.items[i].look_aheads)),
-                      named(*plain, reference.terms(theirs.items[i].look_aheads)))
-                << "state " << s << " item " << i << " (rule " << mine.items[i].rule()->number << ", dot "
-                << mine.items[i].dot() << ")";
+        std::span<const lr_item> my_items = my_reader.items(mine), their_items = their_reader.items(theirs);
+        ASSERT_EQ(my_items.size(), their_items.size());
+        for (std::size_t i = 0; i < my_items.size(); ++i)
+            ASSERT_EQ(named(*a, a->look_aheads.terms(my_items[i].look_aheads)),
+                      named(*plain, reference.terms(their_items[i].look_aheads)))
+                << "state " << s << " item " << i << " (rule " << my_items[i].rule()->number << ", dot "
+                << my_items[i].dot() << ")";
         for (std::size_t g = 0; g < mine.groups.size(); ++g)
             ASSERT_EQ(a->look_aheads.terms(mine.groups[g].list).to_vector(), reference.terms(theirs.groups[g].list));
     }
@@ -240,8 +260,8 @@ TEST(LookAheadPropagation, KernelItemsFedByOneListShareIt) {
     for (const auto& set : a->collection) {
         std::set<list_id> kernel_lists;
         int kernels = 0;
-        for (const lr_item& item : set->items)
-            if (item.is_kernel() && item.dot() == 2) {
+        for (const lr_item& item : set->kernel)
+            if (item.dot() == 2) {
                 ++kernels;
                 kernel_lists.insert(item.look_aheads);
             }
