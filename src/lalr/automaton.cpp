@@ -19,6 +19,9 @@ std::unique_ptr<lr_automaton> make_automaton(const char* gram_file_name, const c
             max_terminals);
         zelko_exit(2);
     }
+    // The FOLLOW sets served the grammar's own checks; only the dump shows them.
+    if (!settings.dump_items)
+        for (symbol* s : a->g->symbols) s->follow = symbol_set();
     a->look_aheads = lookahead_pool(a->g->terminal_count);
     a->terminals.resize(static_cast<std::size_t>(a->g->terminal_count));
     for (const symbol* s : a->g->symbols)
@@ -54,21 +57,19 @@ std::span<const lr_item> item_reader::items(const item_set& set) {
     for (int target : set.transits)
         for (const lr_item& k : a_.collection[static_cast<std::size_t>(target)]->kernel)
             if ((k.at - 1)->dot == 1) goto_of_[static_cast<std::size_t>(k.rule()->number)] = k.look_aheads;
-    std::span<const std::uint32_t> closure = a_.closure_of(set);
-    items_.resize(set.kernel.size() + closure.size());
-    lr_item* out = items_.data();
-    std::size_t c = 0;
+    items_.clear();
+    rule_cursor closure(a_.closure_of(set));
     auto closure_below = [&](std::uint32_t rule) {
-        for (; c < closure.size() && closure[c] < rule; ++c) {
-            std::uint32_t r = closure[c];
+        for (; !closure.done() && closure.rule() < rule; closure.next()) {
+            std::uint32_t r = closure.rule();
             const closure_rule& info = rules_[r];
-            *out++ = {&a_.positions[a_.position_base[r]], group_of_[static_cast<std::size_t>(info.lhs)],
-                      info.moves ? goto_of_[r] : -1};
+            items_.push_back({&a_.positions[a_.position_base[r]], group_of_[static_cast<std::size_t>(info.lhs)],
+                              info.moves ? goto_of_[r] : -1});
         }
     };
     for (const lr_item& k : set.kernel) {
         closure_below(static_cast<std::uint32_t>(k.rule()->number));
-        *out++ = k;
+        items_.push_back(k);
     }
     closure_below(~std::uint32_t{0});
     return items_;

@@ -138,6 +138,8 @@ private:
     // range of a list costs at most this many steps besides its terms.
     static constexpr std::size_t max_depth = 32;
 
+    static constexpr std::size_t first_room = 8;
+    static void make_room(std::vector<std::uint16_t>& list);
     void append(list_id id, std::uint16_t term);
     bool deserves_bits(std::size_t length) const { return length > searched_length && words_ <= 4 * length; }
     bool begin_as(list_id dst, list_id src);
@@ -180,6 +182,30 @@ struct lr_item {
     bool is_kernel() const { return at->dot != 1 || at->rule->number == 0; }
 };
 
+// Rules first .. first + count - 1 (count > 0).
+struct rule_run {
+    std::uint32_t first;
+    std::uint32_t count;
+};
+
+// The rules of runs in order.
+class rule_cursor {
+public:
+    explicit rule_cursor(std::span<const rule_run> runs) : at_(runs.data()), end_(runs.data() + runs.size()) {}
+    bool done() const { return at_ == end_; }
+    std::uint32_t rule() const { return at_->first + offset_; }
+    void next() {
+        if (++offset_ < at_->count) return;
+        ++at_;
+        offset_ = 0;
+    }
+
+private:
+    const rule_run* at_;
+    const rule_run* end_;
+    std::uint32_t offset_ = 0;
+};
+
 // A symbol after a dot that the state has a transition on ("error" and the
 // empty symbol have none).
 inline bool has_transition(const grammar& g, const symbol* x) { return x && x->in_list && !is_epsilon(g, x); }
@@ -198,7 +224,7 @@ struct item_set {
     int number = 0;
     const symbol* accessing = nullptr;      // the symbol before the dot of its kernel items (none in state 0)
     std::vector<lr_item> kernel;            // by rule number, each with its lists
-    std::uint32_t closure_begin = 0, closure_end = 0;  // its closure rules in lr_automaton::closure_rules
+    std::uint32_t closure_begin = 0, closure_end = 0;  // its closure's runs in lr_automaton::closure_runs
     // The target states, one per symbol after a dot (the target's accessing
     // symbol), ordered by the first kernel item whose transitions include the
     // symbol (see closure_walk), then by symbol number.
@@ -270,9 +296,11 @@ struct lr_automaton {
         return &positions[dot == 0 ? complete : first + static_cast<std::size_t>(dot) - 1];
     }
     std::vector<std::unique_ptr<item_set>> collection;  // states in number order
-    std::vector<std::uint32_t> closure_rules;  // every distinct closure's rules by number, one after the other
-    std::span<const std::uint32_t> closure_of(const item_set& set) const {
-        return std::span<const std::uint32_t>(closure_rules).subspan(set.closure_begin, set.closure_end - set.closure_begin);
+    // Every distinct closure's rules, one closure after the other, as runs of
+    // consecutive rule numbers (a non-terminal's rules mostly stand together).
+    std::vector<rule_run> closure_runs;
+    std::span<const rule_run> closure_of(const item_set& set) const {
+        return std::span<const rule_run>(closure_runs).subspan(set.closure_begin, set.closure_end - set.closure_begin);
     }
     lookahead_pool look_aheads;
     std::vector<const symbol*> terminals;  // terminal_index -> symbol
@@ -289,7 +317,6 @@ public:
     explicit item_reader(const lr_automaton& a);
     std::span<const lr_item> items(const item_set& set);
     std::span<const lr_item> items(int state) { return items(*a_.collection[static_cast<std::size_t>(state)]); }
-    std::size_t size(const item_set& set) const { return set.kernel.size() + (set.closure_end - set.closure_begin); }
 
 private:
     struct closure_rule {

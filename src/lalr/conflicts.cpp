@@ -227,7 +227,8 @@ private:
                 found = item.at;
                 break;
             }
-        for (std::uint32_t r : a_.closure_of(set)) {
+        for (rule_cursor c(a_.closure_of(set)); !c.done(); c.next()) {
+            std::uint32_t r = c.rule();
             if (found && static_cast<int>(r) >= found->rule->number) break;
             if (begins_with_error_[r]) return a_.position(*g_.prod_rules[r], 1);
         }

@@ -125,7 +125,7 @@ public:
             make_transitions(static_cast<int>(s));
             keep_items(static_cast<int>(s));
         }
-        a_.closure_rules = closures_.take_keys();
+        keep_closure_runs();
         if (settings.verbose) say("\n");
         return static_cast<int>(a_.collection.size());
     }
@@ -235,15 +235,26 @@ private:
         set.kernel.reserve(kernel_of(s).size());
         for (const lr_item& item : items_)
             if (item.is_kernel()) set.kernel.push_back(item);
-        key_.assign(walk_.rules().begin(), walk_.rules().end());
+        key_.clear();  // (first rule, count) per run
+        for (int r : walk_.rules()) {
+            auto rule = static_cast<std::uint32_t>(r);
+            if (!key_.empty() && key_[key_.size() - 2] + key_.back() == rule) ++key_.back();
+            else key_.insert(key_.end(), {rule, 1u});
+        }
         std::uint64_t hash = kernel_index::hash(key_);
         int found = closures_.find(key_, hash);
         if (found < 0) {
             found = static_cast<int>(closures_.size());
             closures_.add(key_, hash);
         }
-        set.closure_begin = closures_.key_begin(found);
-        set.closure_end = closures_.key_end(found);
+        set.closure_begin = closures_.key_begin(found) / 2;
+        set.closure_end = closures_.key_end(found) / 2;
+    }
+
+    void keep_closure_runs() {
+        std::vector<std::uint32_t> keys = closures_.take_keys();
+        a_.closure_runs.reserve(keys.size() / 2);
+        for (std::size_t k = 0; k < keys.size(); k += 2) a_.closure_runs.push_back({keys[k], keys[k + 1]});
     }
 
     // Goto on every symbol after a dot, in symbol-list order. The state's row

@@ -78,7 +78,9 @@ public:
 
     void share() {
         collect_in_edges();
-        remap(refine(initial_classes()));
+        int classes = refine(initial_classes());
+        release_in_edges();
+        remap(classes);
     }
 
 private:
@@ -136,6 +138,14 @@ private:
                     in_source_[static_cast<std::size_t>(at[static_cast<std::size_t>(k.look_aheads)]++)] = source;
                 }
         }
+    }
+
+    // The renumbering needs only the classes: the edges go before its new arrays come.
+    void release_in_edges() {
+        std::vector<int>().swap(in_begin_);
+        std::vector<list_id>().swap(in_source_);
+        std::vector<int>().swap(state_of_);
+        std::vector<list_id>().swap(leads_to_);
     }
 
     std::span<const list_id> in_sources(list_id l) const {
@@ -308,9 +318,11 @@ public:
             step_base_.push_back(steps);
             source_base_.push_back(sources);
             for (const lr_item& item : set->kernel) steps += hands_on_own_list(item);
-            for (std::uint32_t r : a.closure_of(*set)) steps += hands_on_own_list({a.position(*a.g->prod_rules[r], 1), -1});
+            for (rule_cursor c(a.closure_of(*set)); !c.done(); c.next())
+                steps += hands_on_own_list({a.position(*a.g->prod_rules[c.rule()], 1), -1});
             sources += set->kernel.size() + set->groups.size();
         }
+        step_base_.push_back(steps);
         closure_done_.assign(steps, 0);
         goto_done_.assign(sources, 0);
         generated_done_.resize(a.collection.size(), false);
@@ -337,7 +349,12 @@ private:
     lr_automaton& a_;
     generated_parts parts_;
     item_reader reader_;
-    std::vector<std::size_t> step_base_, source_base_;  // per state: its first closure step, its first source
+    std::vector<std::size_t> step_base_, source_base_;  // per state (and one more): its first closure step, its first source
+    struct closure_step {
+        list_id group;
+        list_id source;
+    };
+    std::vector<closure_step> steps_;  // of the state being passed, in set order
     std::vector<std::uint32_t> closure_done_;  // per item that hands its own list on in the closure, in set order
     std::vector<std::uint32_t> goto_done_;              // per source: kernel items in set order, then groups
     std::vector<std::uint32_t> walk_from_;              // the sources' progress when the goto walk began
@@ -360,16 +377,7 @@ private:
         kernel_terms_seen_[s] = terms;
         for (std::size_t g = 0; g < set.groups.size(); ++g) group_of_[set.groups[g].nonterminal->number] = static_cast<int>(g);
         std::span<const lr_item> items = reader_.items(set);
-        bool changed = false;
-        bool round_changed = true;
-        while (round_changed) {
-            round_changed = false;
-            bool first_round = !generated_done_[s];
-            generated_done_[s] = true;
-            std::uint32_t* done = &closure_done_[step_base_[s]];
-            for (const lr_item& p : items) round_changed |= close_item(set, p, done, first_round);
-            changed |= round_changed;
-        }
+        bool changed = close_state(s, set, items);
         return walk_gotos(s, set, items) || changed;
     }
 
@@ -379,15 +387,36 @@ private:
         return b && b->kind == non_terminal && parts_.at(*p.rule(), p.dot()).nullable;
     }
 
-    // `done` walks the state's closure steps.
-    bool close_item(const item_set& set, const lr_item& p, std::uint32_t*& done, bool first_round) {
-        const symbol* b = p.next_symbol();
-        if (!b || b->kind != non_terminal) return false;
-        list_id group = set.groups[static_cast<std::size_t>(group_of_[b->number])].list;
-        const generated_part& part = parts_.at(*p.rule(), p.dot());
-        bool added = first_round && a_.look_aheads.unite(group, part.terms);
-        if (part.nullable) added |= a_.look_aheads.unite_from(group, p.look_aheads, *done++);
-        return added;
+    // Rounds over the items in set order until nothing changes. FIRST of the
+    // rest is united in the state's first round only, so every later round
+    // is the unions of the items that hand their own list on (the steps), in
+    // the same order.
+    bool close_state(std::size_t s, const item_set& set, std::span<const lr_item> items) {
+        std::uint32_t* done = &closure_done_[step_base_[s]];
+        std::size_t step_count = step_base_[s + 1] - step_base_[s];
+        bool first_round = !generated_done_[s];
+        generated_done_[s] = true;
+        if (!first_round && step_count == 0) return false;
+        steps_.clear();
+        bool round_changed = false;
+        for (const lr_item& p : items) {
+            const symbol* b = p.next_symbol();
+            if (!b || b->kind != non_terminal) continue;
+            list_id group = set.groups[static_cast<std::size_t>(group_of_[b->number])].list;
+            const generated_part& part = parts_.at(*p.rule(), p.dot());
+            if (first_round) round_changed |= a_.look_aheads.unite(group, part.terms);
+            if (!part.nullable) continue;
+            round_changed |= a_.look_aheads.unite_from(group, p.look_aheads, done[steps_.size()]);
+            steps_.push_back({group, p.look_aheads});
+        }
+        bool changed = round_changed;
+        while (round_changed) {
+            round_changed = false;
+            for (std::size_t k = 0; k < steps_.size(); ++k)
+                round_changed |= a_.look_aheads.unite_from(steps_[k].group, steps_[k].source, done[k]);
+            changed |= round_changed;
+        }
+        return changed;
     }
 
     // Every item hands its list on to the item it leads to, in set order.

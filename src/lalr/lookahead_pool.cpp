@@ -77,8 +77,15 @@ void lookahead_pool::give_bits(std::size_t list) {
     bits_at_[list] = at;
 }
 
+// A list's first room holds as many terms as the smallest block the
+// allocator hands out anyway, so short lists do not grow one by one.
+void lookahead_pool::make_room(std::vector<std::uint16_t>& list) {
+    if (list.capacity() == 0) list.reserve(first_room);
+}
+
 void lookahead_pool::append(list_id id, std::uint16_t term) {
     auto i = static_cast<std::size_t>(id);
+    make_room(lists_[i]);
     lists_[i].push_back(term);
     std::uint32_t at = bits_at_[i];
     if (at != no_bits) bits_[at + term / 64u] |= std::uint64_t{1} << (term % 64u);
@@ -162,6 +169,7 @@ bool lookahead_pool::append_new(std::size_t d, term_view::piece terms) {
     }
     if (i < n) {
         std::vector<std::uint16_t>& target = lists_[d];
+        make_room(target);
         std::uint64_t* bits = &bits_[bits_at_[d]];
         for (; i < n; ++i) {
             std::uint16_t t = terms[i];

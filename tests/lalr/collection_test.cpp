@@ -153,12 +153,16 @@ TEST(Collection, EqualClosuresShareOneRuleList) {
     EXPECT_EQ(items_of(*a, after_b->number), "2.2 3.1 4.1");
     EXPECT_EQ(after_a->closure_begin, after_b->closure_begin);
     EXPECT_EQ(after_a->closure_end, after_b->closure_end);
-    // Every closure ({E} in four states, {} in the rest, the start's) is stored once.
+    // Every closure ({E} in four states, {} in the rest, the start's) is stored once,
+    // each as runs of consecutive rules: E's two rules are one run.
     std::set<std::pair<std::uint32_t, std::uint32_t>> closures;
     std::size_t stored = 0;
     for (const auto& set : a->collection)
         if (closures.insert({set->closure_begin, set->closure_end}).second) stored += set->closure_end - set->closure_begin;
-    EXPECT_EQ(stored, a->closure_rules.size());
+    EXPECT_EQ(stored, a->closure_runs.size());
+    ASSERT_EQ(after_a->closure_end - after_a->closure_begin, 1u);
+    EXPECT_EQ(a->closure_runs[after_a->closure_begin].first, 3u);
+    EXPECT_EQ(a->closure_runs[after_a->closure_begin].count, 2u);
     // The closure items of E reach a state through x and through (, as
     // their lists say: each goto list is the list of the kernel item it leads to.
     item_reader reader(*a);
@@ -173,6 +177,24 @@ TEST(Collection, EqualClosuresShareOneRuleList) {
             for (const lr_item& k : target->kernel) found |= k.at == item.at + 1 && k.look_aheads == item.goto_list;
             EXPECT_TRUE(found) << "rule " << item.rule()->number << " in state " << set->number;
         }
+}
+
+// The FOLLOW sets are read by the grammar's own steps and by the dump alone:
+// without -d the automaton lets them go.
+TEST(Collection, FollowSetsStayOnlyForTheDump) {
+    test::scratch_dir dir;
+    for (bool dump : {false, true}) {
+        reset_run();
+        settings.dump_items = dump;
+        test::write_file("gram.tmp", "S a B \nB b \n");
+        test::write_file("prec.tmp", "");
+        auto a = make_automaton("gram.tmp", "prec.tmp");
+        std::size_t follow_terms = 0;
+        for (const symbol* s : a->g->symbols) follow_terms += s->follow.size();
+        if (dump) EXPECT_GT(follow_terms, 0u);
+        else EXPECT_EQ(follow_terms, 0u);
+    }
+    reset_run();
 }
 
 TEST(LookAheads, ListIdiomGetsTheItemsFirstSymbols) {
