@@ -295,6 +295,23 @@ TEST(runtime_cells, are_ints_when_the_numbers_outgrow_a_short) {
     }
 }
 
+// Start-up skips runs of used cells by links that reach a bounded number
+// of cells on; with a reach of one cell every run takes many steps, and the
+// rows still go where nothing else is and answer as the table does.
+TEST(runtime_cells, are_placed_alike_when_the_links_reach_one_cell) {
+    std::string rules = "s : a b | b a ;\nb : x | y | b ',' x ;\na : t0";
+    for (int i = 1; i < 300; ++i) rules.append(" | t").append(std::to_string(i));
+    scratch_dir dir;
+    build("%%\n%%\n" + rules + " ;\n%%\n", {}, "-DZELKO_LINK_MOST=1");
+    if (::testing::Test::HasFatalFailure()) return;
+    expect_cases({
+        {"t299 y , x", "", "", 0},
+        {"y , x , x t0", "", "", 0},
+        {"t17 t18", "", "line 1: syntax error at t18; expected: x y\n", 1},
+        {"y , t3", "", "line 1: syntax error at t3; expected: x\n", 1},
+    });
+}
+
 const std::string sum_grammar = "%%\n%%\ne : e '+' x | x ;\n%%\n";
 
 std::string table_lines(int from, int to) {
