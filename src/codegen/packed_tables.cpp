@@ -275,6 +275,11 @@ void write_packed_array(std::FILE* f, const std::string& macro, const std::strin
     std::fprintf(f, "static const unsigned char %s[] =\n%s;\n", name.c_str(), string_literal_lines(bytes).c_str());
 }
 
+void write_packed_text(std::FILE* f, const std::string& name, const std::string& text) {
+    const std::vector<unsigned char> bytes(text.begin(), text.end());
+    std::fprintf(f, "static const char %s[] =\n%s;\n", name.c_str(), string_literal_lines(bytes).c_str());
+}
+
 void write_packed_values(std::FILE* f, const std::vector<int>& values) {
     for (std::size_t i = 0; i < values.size(); ++i) std::fprintf(f, i == 0 ? "%d" : " %d", values[i]);
     std::fputs(values.empty() ? "0\n" : "\n", f);

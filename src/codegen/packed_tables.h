@@ -66,6 +66,10 @@ packed_storage storage_of(const std::vector<int>& values);
 void write_packed_array(std::FILE* f, const std::string& macro, const std::string& name,
                         const std::vector<int>& values);
 
+// Writes `text` (which may hold NUL bytes) as "static const char
+// name[] = "...";": a text of names, each ended by a NUL byte.
+void write_packed_text(std::FILE* f, const std::string& name, const std::string& text);
+
 // Writes `values` as one line of decimal numbers (a 0 for an empty array,
 // as the array then has one element).
 void write_packed_values(std::FILE* f, const std::vector<int>& values);

@@ -217,9 +217,21 @@ private:
         write_symbol_names(f);
     }
 
+    // With -p the parser reads the symbols and rules from packed arrays of
+    // its own; these arrays stay for the program's code, and a compiler drops
+    // what nothing reads (unless the program gives them external linkage).
+    void write_table_linkage(std::FILE* f) const {
+        if (!packed_) return;
+        std::fputs("#ifndef ZELKO_TABLE_LINKAGE\n#define ZELKO_TABLE_LINKAGE ZELKO_MAYBE_UNUSED static\n#endif\n", f);
+    }
+
+    // "int " or, with -p, "ZELKO_TABLE_LINKAGE int ".
+    const char* linkage() const { return packed_ ? "ZELKO_TABLE_LINKAGE " : ""; }
+
     void write_rule_arrays(std::FILE* f) {
+        write_table_linkage(f);
         std::fprintf(f, "%s PROD_RULE_RIGHT_SIZE prod_rule_right_size%d\n", define, n_);
-        std::fprintf(f, "int prod_rule_right_size%d[] = {\n", n_);
+        std::fprintf(f, "%sint prod_rule_right_size%d[] = {\n", linkage(), n_);
         int largest = 0;
         for (std::size_t r = 1; r < g_.prod_rules.size(); ++r) {
             int size = right_size(*g_.prod_rules[r]);
@@ -233,7 +245,7 @@ private:
         std::fprintf(f, "%s SYM_VALUE sym_value%d\n", define, n_);
         std::fputs("\n", f);
         std::fprintf(f, "%s PROD_RULE_LEFT prod_rule_left%d\n", define, n_);
-        std::fprintf(f, "int prod_rule_left%d[] = {\n", n_);
+        std::fprintf(f, "%sint prod_rule_left%d[] = {\n", linkage(), n_);
         for (std::size_t r = 1; r < g_.prod_rules.size(); ++r)
             std::fprintf(f, "     %d,\n", g_.prod_rules[r]->lhs->number);
         std::fputs("0 };\n", f);
@@ -243,7 +255,7 @@ private:
     // Rule numbers no longer match action cases once a duplicate was dropped.
     void write_action_cases(std::FILE* f) {
         std::fprintf(f, "#define PROD_RULE_ACTION prod_rule_action%d\n", n_);
-        std::fprintf(f, "int prod_rule_action%d[] = {\n", n_);
+        std::fprintf(f, "%sint prod_rule_action%d[] = {\n", linkage(), n_);
         for (std::size_t r = 1; r < g_.prod_rules.size(); ++r)
             std::fprintf(f, "     %d,\n", g_.prod_rules[r]->case_number);
         std::fputs("0 };\n", f);
@@ -251,7 +263,7 @@ private:
 
     void write_symbol_names(std::FILE* f) {
         std::fprintf(f, "%s SYMBOLS symbols%d\n", define, n_);
-        std::fprintf(f, "char* symbols%d[][2] = {\n", n_);
+        std::fprintf(f, "%schar* symbols%d[][2] = {\n", linkage(), n_);
         for (std::size_t i = 1; i < g_.symbols.size(); ++i) {
             const symbol* s = g_.symbols[i];
             if (s == g_.epsilon) continue;
@@ -376,9 +388,47 @@ private:
             action.push_back(c < state.bare_cases.size() && state.bare_cases[c] ? -1 : g_.prod_rules[r]->case_number);
         }
         write_packed(f, "RULE_ACTION", action);
+        write_packed_symbols(f, count);
+        write_packed_rules(f);
         std::fprintf(f, "%s ZELKO_CELL_COUNT %zu\n", define, t.cell_check.size());
         if (table_file_) write_fingerprint(f);
         if (settings.direct_code) write_direct_parser(t, action);
+    }
+
+    // The symbols' names, ended by NUL bytes, in number order: the
+    // terminals', and the non-terminals' (from 1 on), which only the trace
+    // prints. A symbol is a non-terminal when it is the left side of a rule,
+    // as the parser finds when it starts.
+    void write_packed_symbols(std::FILE* f, int count) {
+        std::vector<char> is_left(static_cast<std::size_t>(count), 0);
+        for (const prod_rule* r : g_.prod_rules)
+            if (r->lhs->number < count) is_left[static_cast<std::size_t>(r->lhs->number)] = 1;
+        std::vector<const symbol*> by_number(static_cast<std::size_t>(count), nullptr);
+        for (const symbol* s : g_.symbols)
+            if (s != g_.epsilon && s->number > 0 && s->number < count) by_number[static_cast<std::size_t>(s->number)] = s;
+        std::string terminals, nonterminals;
+        for (std::size_t i = 1; i < by_number.size(); ++i) {
+            std::string& pool = is_left[i] ? nonterminals : terminals;
+            if (by_number[i]) pool += by_number[i]->name;
+            pool += '\0';
+        }
+        std::fprintf(f, "%s ZELKO_P_SYMBOL_COUNT %d\n", define, count);
+        std::fprintf(f, "%s ZELKO_P_TERMINAL_NAMES zelko_p_terminal_names%d\n", define, n_);
+        write_packed_text(f, "zelko_p_terminal_names" + std::to_string(n_), terminals);
+        std::fprintf(f, "#ifdef ZELKO_DEBUG\n%s ZELKO_P_NONTERMINAL_NAMES zelko_p_nonterminal_names%d\n", define, n_);
+        write_packed_text(f, "zelko_p_nonterminal_names" + std::to_string(n_), nonterminals);
+        std::fputs("#endif\n", f);
+    }
+
+    // Per rule (rule 0 first) its length and its left side.
+    void write_packed_rules(std::FILE* f) {
+        std::vector<int> length, left;
+        for (const prod_rule* r : g_.prod_rules) {
+            length.push_back(right_size(*r));
+            left.push_back(r->lhs->number);
+        }
+        write_packed(f, "RULE_LENGTH", length);
+        write_packed(f, "RULE_LEFT", left);
     }
 
     // The direct-coded parse function, or none (and a warning) for a grammar

@@ -619,7 +619,7 @@ TEST(runtime_table_file, packed_arrays_are_read_at_start_and_checked) {
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < intact.size(); at = intact.find('\n', at) + 1)
         lines.push_back(intact.substr(at, intact.find('\n', at) + 1 - at));
-    ASSERT_EQ(lines.size(), 7u);
+    ASSERT_EQ(lines.size(), 9u);
     auto with_line = [&](std::size_t i, const std::string& line) {
         std::string text;
         for (std::size_t k = 0; k < lines.size(); ++k) text += k == i ? line : lines[k];
@@ -721,6 +721,11 @@ TEST(runtime_packed_tables, replace_the_parsing_table_and_are_checked) {
         {"zelko_p_goto_default0", "\\377", "packed goto column"},
         {"zelko_p_goto_column0", "\\377", "packed goto column"},
         {"zelko_p_rule_action0", "", "packed table sizes"},
+        {"zelko_p_rule_length0", "", "packed table sizes"},
+        {"zelko_p_terminal_names0", "\\0", "packed symbol names"},
+        {"zelko_p_rule_left0", "", "packed table sizes"},
+        {"zelko_p_rule_left0", "\\377", "rule left side"},
+        {"zelko_p_rule_length0", "\\377", "rule"},
     };
     for (const auto& d : damage) {
         SCOPED_TRACE(d.array);
@@ -734,6 +739,52 @@ TEST(runtime_packed_tables, replace_the_parsing_table_and_are_checked) {
         program_run run = run_program("broken", "y");
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, std::string("parser tables are inconsistent: ") + d.report + "\n");
+    }
+}
+
+// With -p the parser reads the symbols and rules from arrays of its own:
+// SYMBOLS, PROD_RULE_LEFT and PROD_RULE_RIGHT_SIZE stay, with their types,
+// for the program's code; they are static, so an optimizing compiler drops
+// them when nothing reads them, unless the program asks for external
+// linkage by defining ZELKO_TABLE_LINKAGE.
+TEST(runtime_packed_tables, leave_the_symbol_and_rule_arrays_to_the_program) {
+    scratch_dir dir;
+    const std::string rules = "%%\n%%\ns : s x | y ;\n%%\n";
+    const std::string reader =
+        "int main(void)\n   {\n"
+        "   printf (\"%s %s %d %d\\n\", SYMBOLS[1][0], SYMBOLS[1][1], PROD_RULE_LEFT[1], PROD_RULE_RIGHT_SIZE[1]);\n"
+        "   return LRPARSER ();\n   }\n";
+    write_file("g.zy", "#include <stdio.h>\n" + rules + reader);
+    std::string console;
+    ASSERT_EQ(generate_parser("g.zy", {"reads.c", "-p", "-n"}, &console), 0) << console;
+    write_file("g.zy", rules);
+    ASSERT_EQ(generate_parser("g.zy", {"ignores.c", "-p"}, &console), 0) << console;
+    write_file("g.zy", "#define ZELKO_TABLE_LINKAGE\n" + rules);
+    ASSERT_EQ(generate_parser("g.zy", {"shares.c", "-p", "-n"}, &console), 0) << console;
+    write_file("main.c",
+               "#include <stdio.h>\n"
+               "extern char *symbols0[][2];\nextern int prod_rule_left0[];\n"
+               "int lrparser0(void);\n"
+               "int main(void)\n   {\n"
+               "   printf (\"%s %d\\n\", symbols0[2][0], prod_rule_left0[0]);\n"
+               "   return lrparser0 ();\n   }\n");
+    for (const c_build& b : c_builds()) {
+        SCOPED_TRACE(b.compiler + " " + b.standard);
+        ASSERT_EQ(compile_parser(b, "reads.c", "reads", "-O2"), "");
+        program_run run = run_program("reads", "y x");
+        EXPECT_EQ(run.out, "x 2 1 1\n");
+        EXPECT_EQ(run.status, 0);
+        ASSERT_EQ(compile_parser(b, "shares.c main.c", "shares", "-O2"), "");
+        run = run_program("shares", "y y");
+        EXPECT_EQ(run.out, "y 1\n");
+        EXPECT_EQ(run.err, "line 1: syntax error at y; expected: x end of input\n");
+        EXPECT_EQ(run.status, 1);
+        ASSERT_EQ(compile_parser(b, "ignores.c", "ignores", "-O2"), "");
+        std::string symbols;
+        ASSERT_EQ(run_command("nm ignores", &symbols), 0);
+        for (const char* dropped : {"symbols0", "prod_rule_left0", "prod_rule_right_size0"})
+            EXPECT_EQ(symbols.find(std::string(" ") + dropped + "\n"), std::string::npos) << dropped;
+        EXPECT_NE(symbols.find(" lrparser0\n"), std::string::npos);
     }
 }
 
