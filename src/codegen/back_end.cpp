@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "codegen/dump.h"
 #include "codegen/tables.h"
@@ -34,12 +37,26 @@ void check_expected_conflicts(const grammar& g, const action_table& table) {
     if (!fine) zelko_exit(1);
 }
 
+// Once the look-aheads are complete the tables read only the lists; the
+// FIRST sets and fast membership serve the conflict explanations (and the
+// dump shows the FIRST sets).
+void let_go_of_propagation_data(bool dump_items, lr_automaton& automaton) {
+    if (settings.explain_conflicts) return;
+    automaton.look_aheads.release_bits();
+    if (!dump_items)
+        for (symbol* s : automaton.g->symbols) s->first = symbol_set();
+#if defined(__GLIBC__)
+    malloc_trim(0);  // the pages freed amid the heap go back before the tables are written
+#endif
+}
+
 }  // namespace
 
 void run_back_end(bool dump_items, lr_automaton& automaton, std::FILE* table_text) {
     build_collection(automaton);
     file_ptr dump(open_dump(dump_items));
     compute_look_aheads(automaton);
+    let_go_of_propagation_data(dump_items, automaton);
     // A wrong number of conflicts stops the run before any table is written:
     // the conflicts are counted in a walk of their own, without the entries.
     if (automaton.g->expected_shift_reduce >= 0 || automaton.g->expected_reduce_reduce >= 0)

@@ -113,12 +113,14 @@ public:
     void keep(const std::vector<list_id>& renumbered);
     bool contains(list_id id, std::uint16_t term) const {
         std::uint32_t at = bits_at_[static_cast<std::size_t>(id)];
-        if (at != no_bits) return bits_[at + term / 64u] >> (term % 64u) & 1u;
+        if (at != no_bits) return bitset(at)[term / 64u] >> (term % 64u) & 1u;
         const std::vector<std::uint16_t>& list = lists_[static_cast<std::size_t>(id)];
         for (std::uint16_t t : list)
             if (t == term) return true;
-        return false;
+        return base_[static_cast<std::size_t>(id)] >= 0 && in_first_terms(id, term);
     }
+    // Lets the bitsets go once the unions are done: membership then searches.
+    void release_bits();
 
     bool add(list_id id, std::uint16_t term) {
         if (contains(id, term)) return false;
@@ -133,6 +135,7 @@ public:
 
 private:
     static constexpr std::uint32_t no_bits = ~std::uint32_t{0};
+    static constexpr std::uint32_t block_words = 8192;  // 64 KB blocks of bitsets, or one bitset when larger
     static constexpr std::size_t searched_length = 16;
     // References followed at most to reach a list's first terms: reading a
     // range of a list costs at most this many steps besides its terms.
@@ -141,6 +144,7 @@ private:
     static constexpr std::size_t first_room = 8;
     static void make_room(std::vector<std::uint16_t>& list);
     void append(list_id id, std::uint16_t term);
+    bool in_first_terms(list_id id, std::uint16_t term) const;
     bool deserves_bits(std::size_t length) const { return length > searched_length && words_ <= 4 * length; }
     bool begin_as(list_id dst, list_id src);
     void give_bits(std::size_t list);
@@ -155,10 +159,22 @@ private:
     std::vector<std::vector<std::uint16_t>> lists_;  // per list: its own terms
     std::vector<list_id> base_;                      // per list: the list its first terms are, or -1
     std::vector<std::uint32_t> base_length_;         // per list: how many of base_'s first terms
-    std::vector<std::uint32_t> bits_at_;  // per list: its bitset's first word in bits_, or no_bits
-    std::vector<std::uint64_t> bits_;
+    // Bitsets in blocks that never move (so one more costs no copy of the
+    // others and no room doubled ahead), a power of two of them per block.
+    std::vector<std::uint32_t> bits_at_;  // per list: the number of its bitset, or no_bits
+    std::vector<std::unique_ptr<std::uint64_t[]>> bit_blocks_;
+    std::uint32_t bitsets_ = 0;   // bitsets handed out
+    std::uint32_t block_shift_;   // log2 of the bitsets per block
+    std::uint64_t* bitset(std::uint32_t n) const {
+        return bit_blocks_[n >> block_shift_].get() + (n & ((1u << block_shift_) - 1)) * words_;
+    }
+    std::uint32_t new_bitset();
     std::vector<term_view::piece> scratch_pieces_;
     std::vector<std::uint16_t> scratch_terms_;
+    // Per terminal: the mark of the short list being united into, when its
+    // terms are marked instead of searched once per term.
+    std::vector<std::uint32_t> marks_;
+    std::uint32_t mark_ = 0;
 };
 
 // A place of the dot in a rule. The automaton holds one table of them per

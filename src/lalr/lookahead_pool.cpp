@@ -1,8 +1,21 @@
 #include "lalr/automaton.h"
 
+#include <bit>
+
 namespace zelko {
 
-lookahead_pool::lookahead_pool(int terminal_count) : words_(static_cast<std::uint32_t>(terminal_count / 64 + 1)) {}
+lookahead_pool::lookahead_pool(int terminal_count)
+    : words_(static_cast<std::uint32_t>(terminal_count / 64 + 1)),
+      block_shift_(static_cast<std::uint32_t>(std::bit_width(std::max<std::uint32_t>(1, block_words / words_)) - 1)),
+      marks_(static_cast<std::size_t>(terminal_count), 0) {}
+
+// A zeroed bitset.
+std::uint32_t lookahead_pool::new_bitset() {
+    std::uint32_t n = bitsets_++;
+    if ((n >> block_shift_) == bit_blocks_.size())
+        bit_blocks_.push_back(std::make_unique<std::uint64_t[]>(static_cast<std::size_t>(words_) << block_shift_));
+    return n;
+}
 
 list_id lookahead_pool::make_list() {
     lists_.emplace_back();
@@ -62,6 +75,19 @@ void lookahead_pool::keep(const std::vector<list_id>& renumbered) {
     bits_at_.shrink_to_fit();
 }
 
+// Only a list without its bitset (they were let go) gets here.
+bool lookahead_pool::in_first_terms(list_id id, std::uint16_t term) const {
+    for (std::uint16_t t : terms(id))
+        if (t == term) return true;
+    return false;
+}
+
+void lookahead_pool::release_bits() {
+    bit_blocks_.clear();
+    bitsets_ = 0;
+    std::fill(bits_at_.begin(), bits_at_.end(), no_bits);
+}
+
 term_view lookahead_pool::terms(list_id id) const {
     auto i = static_cast<std::size_t>(id);
     if (base_[i] < 0) return term_view(term_view::piece(lists_[i]));
@@ -71,9 +97,9 @@ term_view lookahead_pool::terms(list_id id) const {
 }
 
 void lookahead_pool::give_bits(std::size_t list) {
-    auto at = static_cast<std::uint32_t>(bits_.size());
-    bits_.resize(bits_.size() + words_, 0);
-    for (std::uint16_t t : terms(static_cast<list_id>(list))) bits_[at + t / 64u] |= std::uint64_t{1} << (t % 64u);
+    std::uint32_t at = new_bitset();
+    std::uint64_t* bits = bitset(at);
+    for (std::uint16_t t : terms(static_cast<list_id>(list))) bits[t / 64u] |= std::uint64_t{1} << (t % 64u);
     bits_at_[list] = at;
 }
 
@@ -88,7 +114,7 @@ void lookahead_pool::append(list_id id, std::uint16_t term) {
     make_room(lists_[i]);
     lists_[i].push_back(term);
     std::uint32_t at = bits_at_[i];
-    if (at != no_bits) bits_[at + term / 64u] |= std::uint64_t{1} << (term % 64u);
+    if (at != no_bits) bitset(at)[term / 64u] |= std::uint64_t{1} << (term % 64u);
     else if (deserves_bits(size(id))) give_bits(i);
 }
 
@@ -106,9 +132,8 @@ bool lookahead_pool::begin_as(list_id dst, list_id src) {
     base_[d] = static_cast<list_id>(b);
     base_length_[d] = length;
     if (bits_at_[b] != no_bits && size(static_cast<list_id>(b)) == length) {
-        auto at = static_cast<std::uint32_t>(bits_.size());
-        bits_.resize(bits_.size() + words_);
-        std::copy_n(bits_.begin() + bits_at_[b], words_, bits_.begin() + at);
+        std::uint32_t at = new_bitset();
+        std::copy_n(bitset(bits_at_[b]), words_, bitset(at));
         bits_at_[d] = at;
     } else {
         give_bits(d);
@@ -131,12 +156,12 @@ bool lookahead_pool::unite_from(list_id dst, list_id src, std::uint32_t& from) {
     from = end;
     if (start == 0 && dst != src && size(dst) == 0 && deserves_bits(end)) return begin_as(dst, src);
     // dst is exactly the first terms of src (or of the list src stands for): it goes on being that.
-    if (lists_[d].empty() && base_[d] >= 0 && start == base_length_[d]) {
+    if (lists_[d].empty() && base_[d] >= 0 && bits_at_[d] != no_bits && start == base_length_[d]) {
         auto s = sr;
         while (s != static_cast<std::size_t>(base_[d]) && lists_[s].empty() && base_[s] >= 0)
             s = static_cast<std::size_t>(base_[s]);
         if (s == static_cast<std::size_t>(base_[d])) {
-            std::uint64_t* bits = &bits_[bits_at_[d]];
+            std::uint64_t* bits = bitset(bits_at_[d]);
             pieces_from(src, start, scratch_pieces_);
             for (const term_view::piece& p : scratch_pieces_)
                 for (std::uint16_t t : p) bits[t / 64u] |= std::uint64_t{1} << (t % 64u);
@@ -161,6 +186,19 @@ bool lookahead_pool::unite_from(list_id dst, list_id src, std::uint32_t& from) {
 bool lookahead_pool::append_new(std::size_t d, term_view::piece terms) {
     bool added = false;
     std::size_t i = 0, n = terms.size();
+    // A short list (its own terms are all of it) against many terms: its
+    // terms marked once instead of a search per term.
+    if (bits_at_[d] == no_bits && base_[d] < 0 && lists_[d].size() * n > 32 && mark_ < ~std::uint32_t{0}) {
+        std::uint32_t mark = ++mark_;
+        for (std::uint16_t t : lists_[d]) marks_[t] = mark;
+        for (; i < n && bits_at_[d] == no_bits; ++i) {
+            std::uint16_t t = terms[i];
+            if (marks_[t] == mark) continue;
+            marks_[t] = mark;
+            append(static_cast<list_id>(d), t);
+            added = true;
+        }
+    }
     for (; i < n && bits_at_[d] == no_bits; ++i) {
         std::uint16_t t = terms[i];
         if (contains(static_cast<list_id>(d), t)) continue;
@@ -170,7 +208,7 @@ bool lookahead_pool::append_new(std::size_t d, term_view::piece terms) {
     if (i < n) {
         std::vector<std::uint16_t>& target = lists_[d];
         make_room(target);
-        std::uint64_t* bits = &bits_[bits_at_[d]];
+        std::uint64_t* bits = bitset(bits_at_[d]);
         for (; i < n; ++i) {
             std::uint16_t t = terms[i];
             std::uint64_t bit = std::uint64_t{1} << (t % 64u);
@@ -184,9 +222,7 @@ bool lookahead_pool::append_new(std::size_t d, term_view::piece terms) {
 }
 
 bool lookahead_pool::unite(list_id dst, const std::vector<std::uint16_t>& terms) {
-    bool added = false;
-    for (std::uint16_t t : terms) added |= add(dst, t);
-    return added;
+    return append_new(static_cast<std::size_t>(dst), term_view::piece(terms));
 }
 
 }  // namespace zelko

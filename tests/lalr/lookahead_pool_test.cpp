@@ -65,10 +65,15 @@ TEST(LookaheadPool, ListsAnswerLikePlainOrderedSets) {
             }
             ASSERT_FALSE(HasFatalFailure());
         }
-        for (int l = 0; l < lists; ++l) {
-            EXPECT_EQ(pool.terms(ref.ids[l]), ref.order[l]);
-            for (int t = 0; t < std::min(terminals, 2000); ++t)
-                EXPECT_EQ(pool.contains(ref.ids[l], static_cast<std::uint16_t>(t)), ref.holds(l, static_cast<std::uint16_t>(t)));
+        // The same answers with the bitsets and after they were let go.
+        for (bool released : {false, true}) {
+            if (released) pool.release_bits();
+            for (int l = 0; l < lists; ++l) {
+                EXPECT_EQ(pool.terms(ref.ids[l]), ref.order[l]);
+                for (int t = 0; t < std::min(terminals, 2000); ++t)
+                    EXPECT_EQ(pool.contains(ref.ids[l], static_cast<std::uint16_t>(t)), ref.holds(l, static_cast<std::uint16_t>(t)))
+                        << (released ? "released" : "kept");
+            }
         }
     }
 }
@@ -118,5 +123,11 @@ TEST(LookaheadPool, ListsBegunAsOthersAnswerLikePlainOrderedSets) {
         std::uint32_t back = 0;
         unite(c.lists - 2, c.lists - 1, back);
         EXPECT_EQ(pool.terms(ref.ids[c.lists - 2]), ref.order[c.lists - 2]);
+        // Without the bitsets, membership reads through the references.
+        pool.release_bits();
+        for (int l = 0; l < c.lists; ++l)
+            for (int t = 0; t < std::min(c.terminals, 2000); ++t)
+                ASSERT_EQ(pool.contains(ref.ids[l], static_cast<std::uint16_t>(t)), ref.holds(l, static_cast<std::uint16_t>(t)))
+                    << "released, list " << l << " term " << t;
     }
 }
