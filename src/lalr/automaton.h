@@ -238,9 +238,9 @@ struct closure_group {
 // to. item_reader lays the items out in set order for every reader.
 struct item_set {
     int number = 0;
+    std::uint32_t closure = 0;              // the number of its closure (see lr_automaton::closure_of)
     const symbol* accessing = nullptr;      // the symbol before the dot of its kernel items (none in state 0)
     std::vector<lr_item> kernel;            // by rule number, each with its lists
-    std::uint32_t closure_begin = 0, closure_end = 0;  // its closure's runs in lr_automaton::closure_runs
     // The target states, one per symbol after a dot (the target's accessing
     // symbol), ordered by the first kernel item whose transitions include the
     // symbol (see closure_walk), then by symbol number.
@@ -315,8 +315,10 @@ struct lr_automaton {
     // Every distinct closure's rules, one closure after the other, as runs of
     // consecutive rule numbers (a non-terminal's rules mostly stand together).
     std::vector<rule_run> closure_runs;
+    std::vector<std::uint32_t> closure_ends;  // per closure number: where its runs end
     std::span<const rule_run> closure_of(const item_set& set) const {
-        return std::span<const rule_run>(closure_runs).subspan(set.closure_begin, set.closure_end - set.closure_begin);
+        std::uint32_t begin = set.closure == 0 ? 0u : closure_ends[set.closure - 1];
+        return std::span<const rule_run>(closure_runs).subspan(begin, closure_ends[set.closure] - begin);
     }
     lookahead_pool look_aheads;
     std::vector<const symbol*> terminals;  // terminal_index -> symbol

@@ -247,11 +247,12 @@ private:
             found = static_cast<int>(closures_.size());
             closures_.add(key_, hash);
         }
-        set.closure_begin = closures_.key_begin(found) / 2;
-        set.closure_end = closures_.key_end(found) / 2;
+        set.closure = static_cast<std::uint32_t>(found);
     }
 
     void keep_closure_runs() {
+        a_.closure_ends.reserve(closures_.size());
+        for (int c = 0; c < static_cast<int>(closures_.size()); ++c) a_.closure_ends.push_back(closures_.key_end(c) / 2);
         std::vector<std::uint32_t> keys = closures_.take_keys();
         a_.closure_runs.reserve(keys.size() / 2);
         for (std::size_t k = 0; k < keys.size(); k += 2) a_.closure_runs.push_back({keys[k], keys[k + 1]});

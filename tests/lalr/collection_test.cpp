@@ -151,18 +151,19 @@ TEST(Collection, EqualClosuresShareOneRuleList) {
     ASSERT_TRUE(after_a && after_b);
     EXPECT_EQ(items_of(*a, after_a->number), "1.2 3.1 4.1");
     EXPECT_EQ(items_of(*a, after_b->number), "2.2 3.1 4.1");
-    EXPECT_EQ(after_a->closure_begin, after_b->closure_begin);
-    EXPECT_EQ(after_a->closure_end, after_b->closure_end);
+    EXPECT_EQ(after_a->closure, after_b->closure);
     // Every closure ({E} in four states, {} in the rest, the start's) is stored once,
     // each as runs of consecutive rules: E's two rules are one run.
-    std::set<std::pair<std::uint32_t, std::uint32_t>> closures;
+    std::set<std::uint32_t> closures;
     std::size_t stored = 0;
     for (const auto& set : a->collection)
-        if (closures.insert({set->closure_begin, set->closure_end}).second) stored += set->closure_end - set->closure_begin;
+        if (closures.insert(set->closure).second) stored += a->closure_of(*set).size();
+    EXPECT_EQ(closures.size(), a->closure_ends.size());
     EXPECT_EQ(stored, a->closure_runs.size());
-    ASSERT_EQ(after_a->closure_end - after_a->closure_begin, 1u);
-    EXPECT_EQ(a->closure_runs[after_a->closure_begin].first, 3u);
-    EXPECT_EQ(a->closure_runs[after_a->closure_begin].count, 2u);
+    std::span<const rule_run> runs = a->closure_of(*after_a);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].first, 3u);
+    EXPECT_EQ(runs[0].count, 2u);
     // The closure items of E reach a state through x and through (, as
     // their lists say: each goto list is the list of the kernel item it leads to.
     item_reader reader(*a);
