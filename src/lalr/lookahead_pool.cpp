@@ -1,6 +1,8 @@
 #include "lalr/automaton.h"
 
+#include <algorithm>
 #include <bit>
+#include <memory>
 
 namespace zelko {
 
@@ -9,11 +11,13 @@ lookahead_pool::lookahead_pool(int terminal_count)
       block_shift_(static_cast<std::uint32_t>(std::bit_width(std::max<std::uint32_t>(1, block_words / words_)) - 1)),
       marks_(static_cast<std::size_t>(terminal_count), 0) {}
 
-// A zeroed bitset.
+// A zeroed bitset. A block is zeroed bitset by bitset as they are handed
+// out, so a grammar that needs a few touches no more memory than those.
 std::uint32_t lookahead_pool::new_bitset() {
     std::uint32_t n = bitsets_++;
     if ((n >> block_shift_) == bit_blocks_.size())
-        bit_blocks_.push_back(std::make_unique<std::uint64_t[]>(static_cast<std::size_t>(words_) << block_shift_));
+        bit_blocks_.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(static_cast<std::size_t>(words_) << block_shift_));
+    std::fill_n(bitset(n), words_, std::uint64_t{0});
     return n;
 }
 
