@@ -35,6 +35,28 @@ namespace {
 constexpr const char* define = "#define";
 constexpr const char* value = "static int";
 
+// Text of fixed pieces and decimal numbers (as "%d" writes them), gathered
+// and written at once: an fprintf for each number costs many times more.
+class text_pieces {
+public:
+    text_pieces& operator<<(std::string_view piece) {
+        text_.append(piece);
+        return *this;
+    }
+    text_pieces& operator<<(int v) {
+        char digits[12];
+        text_.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+        return *this;
+    }
+    void write_to(std::FILE* f) {
+        std::fwrite(text_.data(), 1, text_.size(), f);
+        text_.clear();
+    }
+
+private:
+    std::string text_;
+};
+
 // Removes "lrp.tmp" when the writer unwinds before it has appended it.
 struct scratch_file_guard {
     const char* name;
@@ -128,11 +150,12 @@ public:
         }
         a_.entry_count = 0;
         for (table_entry e : entries) write_entry(e);
-        std::fprintf(tmp_.get(), "{%d, %d}, ", total_entries_, a_.entry_count);
+        pieces_ << "{" << total_entries_ << ", " << a_.entry_count << "}, ";
         if (++rows_on_line_ == 8) {
-            std::fputs("\n", tmp_.get());
+            pieces_ << "\n";
             rows_on_line_ = 0;
         }
+        pieces_.write_to(tmp_.get());
         total_entries_ += a_.entry_count;
     }
 
@@ -164,6 +187,7 @@ private:
     scratch_file_guard guard_{"lrp.tmp", false};
     bool packed_ = settings.packed_tables;
     packing_input packing_;  // with -p: the entries, packed at the end
+    text_pieces pieces_;     // the rows being formatted
 
     static file_ptr create(const char* name, const char* mode) {
         file_ptr f = open_own_file(name, mode);
@@ -236,8 +260,9 @@ private:
         for (std::size_t r = 1; r < g_.prod_rules.size(); ++r) {
             int size = right_size(*g_.prod_rules[r]);
             largest = std::max(largest, size);
-            std::fprintf(f, "     %d,\n", size);
+            pieces_ << "     " << size << ",\n";
         }
+        pieces_.write_to(f);
         std::fputs("0 };\n", f);
         std::fputs("\n", f);
         // An empty alternative's default action reads element 1.
@@ -246,8 +271,8 @@ private:
         std::fputs("\n", f);
         std::fprintf(f, "%s PROD_RULE_LEFT prod_rule_left%d\n", define, n_);
         std::fprintf(f, "%sint prod_rule_left%d[] = {\n", linkage(), n_);
-        for (std::size_t r = 1; r < g_.prod_rules.size(); ++r)
-            std::fprintf(f, "     %d,\n", g_.prod_rules[r]->lhs->number);
+        for (std::size_t r = 1; r < g_.prod_rules.size(); ++r) pieces_ << "     " << g_.prod_rules[r]->lhs->number << ",\n";
+        pieces_.write_to(f);
         std::fputs("0 };\n", f);
         if (g_.dropped_duplicate) write_action_cases(f);
     }
@@ -256,8 +281,8 @@ private:
     void write_action_cases(std::FILE* f) {
         std::fprintf(f, "#define PROD_RULE_ACTION prod_rule_action%d\n", n_);
         std::fprintf(f, "%sint prod_rule_action%d[] = {\n", linkage(), n_);
-        for (std::size_t r = 1; r < g_.prod_rules.size(); ++r)
-            std::fprintf(f, "     %d,\n", g_.prod_rules[r]->case_number);
+        for (std::size_t r = 1; r < g_.prod_rules.size(); ++r) pieces_ << "     " << g_.prod_rules[r]->case_number << ",\n";
+        pieces_.write_to(f);
         std::fputs("0 };\n", f);
     }
 
@@ -267,8 +292,11 @@ private:
         for (std::size_t i = 1; i < g_.symbols.size(); ++i) {
             const symbol* s = g_.symbols[i];
             if (s == g_.epsilon) continue;
-            std::fprintf(f, "     {\"%s\", \"%d\"},\n", c_string_body(s->name).c_str(), s->number);
+            // As "%s" writes it: the name up to a NUL byte.
+            std::string body = c_string_body(s->name);
+            pieces_ << "     {\"" << std::string_view(body.c_str()) << "\", \"" << s->number << "\"},\n";
         }
+        pieces_.write_to(f);
         std::fputs("0 };\n", f);
         std::fprintf(f, "%s input_rem_num%d = %d;\n", value, n_, g_.end_marker->number);
         std::fprintf(f, "%s INPUT_REM_NUM input_rem_num%d\n", define, n_);
@@ -493,13 +521,15 @@ private:
             const prod_rule* rule = g_.prod_rules[static_cast<std::size_t>(row.rule)];
             int count = 0;
             for (auto k = static_cast<std::size_t>(row.tail); k < rule->rhs.size(); ++k, ++count) {
-                std::fprintf(f, "%d,", rule->rhs[k]->number);
+                pieces_ << rule->rhs[k]->number << ",";
                 if (++symbols_on_line == 14) {
-                    std::fputs("\n", f);
+                    pieces_ << "\n";
                     symbols_on_line = 0;
                 }
             }
-            std::fprintf(tmp_.get(), "{%d, %d, %d, %d}, ", row.state, index, count, rule->number);
+            pieces_.write_to(f);
+            pieces_ << "{" << row.state << ", " << index << ", " << count << ", " << rule->number << "}, ";
+            pieces_.write_to(tmp_.get());
             break_table_line(3, tmp_.get());
             index += count;
             ++rows;

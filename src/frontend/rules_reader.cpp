@@ -1,6 +1,7 @@
 #include "frontend/rules_reader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,6 +29,19 @@ struct token {
 };
 
 constexpr const char* epsilon_name = "EpsiloN";
+
+// Writes `v` as "%d" does (an fprintf for each number costs many times more).
+void write_number(std::FILE* f, int v) {
+    char digits[12];
+    std::fwrite(digits, 1, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits), f);
+}
+
+// "case <number> : " and its line end.
+void write_case(std::FILE* f, int number) {
+    std::fputs("case ", f);
+    write_number(f, number);
+    std::fputs(" : \n", f);
+}
 
 int count_newlines(const std::string& text) {
     int n = 0;
@@ -211,9 +225,15 @@ private:
         a.prec = prec_annotation{0, t.kind, lexer.token_text, state.line_number};
     }
 
+    // A name of a rule line and the space after it (up to a NUL byte, as "%s " writes it).
+    void write_word(const std::string& name) {
+        std::fputs(name.c_str(), gram_);
+        std::fputc(' ', gram_);
+    }
+
     void write_alternative(const std::string& left, alternative& a) {
-        std::fprintf(gram_, "%s ", left.c_str());
-        for (const std::string& s : a.symbols) std::fprintf(gram_, "%s ", s.c_str());
+        write_word(left);
+        for (const std::string& s : a.symbols) write_word(s);
         if (a.symbols.empty()) {
             std::fputs("EpsiloN", gram_);
             a.lines.symbol_lines.push_back(a.lines.line);
@@ -227,20 +247,29 @@ private:
         int number = state.case_number++;
         state.bare_cases.push_back(!a.action);
         // With packed tables the parser gives $$ the value of $1 itself.
-        if (a.action || !settings.packed_tables) std::fprintf(sa_, "case %d : \n", number);
+        if (a.action || !settings.packed_tables) write_case(sa_, number);
         if (a.action)
             write_action(*a.action, -1);
         else if (!settings.packed_tables)
-            std::fprintf(sa_, "{sym_value%d[0] = sym_value%d[1];  }\n   break;\n", settings.version, settings.version);
+            write_default_action();
         for (std::size_t m = 0; m < a.mid_actions.size(); ++m) {
             state.bare_cases.push_back(0);
-            std::fprintf(sa_, "case %d : \n", state.case_number++);
+            write_case(sa_, state.case_number++);
             write_action(a.mid_actions[m], a.mid_positions[m]);
         }
         if (a.prec) {
             a.prec->case_number = number;
             annotations_.precedences.push_back(std::move(*a.prec));
         }
+    }
+
+    // "$$ = $1" of an alternative without an action.
+    void write_default_action() {
+        std::fputs("{sym_value", sa_);
+        write_number(sa_, settings.version);
+        std::fputs("[0] = sym_value", sa_);
+        write_number(sa_, settings.version);
+        std::fputs("[1];  }\n   break;\n", sa_);
     }
 
     // `before` is the number of symbols before a mid-rule action (-1 for the
@@ -254,10 +283,17 @@ private:
         for (const action_text::piece& p : action.pieces) {
             std::fwrite(p.text.data(), 1, p.text.size(), sa_);
             if (p.value < 0) continue;
-            if (before < 0 || p.value == 0)
-                std::fprintf(sa_, "sym_value%d[%d] ", v, p.value);
-            else
-                std::fprintf(sa_, "ZELKO_VALUE_BELOW(%d) ", before - p.value + 1);
+            if (before < 0 || p.value == 0) {
+                std::fputs("sym_value", sa_);
+                write_number(sa_, v);
+                std::fputc('[', sa_);
+                write_number(sa_, p.value);
+                std::fputs("] ", sa_);
+            } else {
+                std::fputs("ZELKO_VALUE_BELOW(", sa_);
+                write_number(sa_, before - p.value + 1);
+                std::fputs(") ", sa_);
+            }
         }
         if (!action.closed) return;
         std::fputc('\n', sa_);

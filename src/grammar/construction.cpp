@@ -14,8 +14,9 @@ namespace {
 constexpr const char* start_name = "Start";
 constexpr const char* end_marker_name = "I_REM";
 
-std::vector<std::string_view> split_words(std::string_view line) {
-    std::vector<std::string_view> words;
+// The words of `line` into `words` (its room is kept from line to line).
+void split_words(std::string_view line, std::vector<std::string_view>& words) {
+    words.clear();
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
@@ -23,8 +24,36 @@ std::vector<std::string_view> split_words(std::string_view line) {
         while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
         if (i > begin) words.push_back(line.substr(begin, i - begin));
     }
-    return words;
 }
+
+// The rest of `in` in one string.
+std::string read_rest(std::FILE* in) {
+    std::string text;
+    char block[1 << 14];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;) text.append(block, n);
+    return text;
+}
+
+// The lines of `text` without their line feeds; a last line without one is a
+// line too. NUL bytes stay in the lines.
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) end = text.size();
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return lines;
+}
+
+// Names are looked up by their text without making a string of it first.
+struct name_hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+using name_table = std::unordered_map<std::string, int, name_hash, std::equal_to<>>;
+using content_table = std::unordered_set<std::string, name_hash, std::equal_to<>>;
 
 // Builds symbols and rules from the rule lines. The symbol list is indexed by
 // name and the rules by their content, so both stay cheap for large grammars.
@@ -32,9 +61,10 @@ class grammar_builder {
 public:
     explicit grammar_builder(grammar& g) : g_(g) {}
 
-    void read_left_sides(const std::vector<std::string>& lines) {
-        for (const std::string& line : lines) {
-            std::vector<std::string_view> words = split_words(line);
+    void read_left_sides(const std::vector<std::string_view>& lines) {
+        std::vector<std::string_view>& words = words_;
+        for (std::string_view line : lines) {
+            split_words(line, words);
             for (std::string_view w : words) reject_reserved(w);
             if (!words.empty()) add_new_symbol(words[0], non_terminal);
         }
@@ -54,10 +84,11 @@ public:
         append_rule(r);
     }
 
-    void read_rules(const std::vector<std::string>& lines) {
+    void read_rules(const std::vector<std::string_view>& lines) {
         int line_index = 0;  // 0-based: the semantic-action case of the line
-        for (const std::string& line : lines) {
-            std::vector<std::string_view> words = split_words(line);
+        std::vector<std::string_view>& words = words_;
+        for (std::string_view line : lines) {
+            split_words(line, words);
             if (!words.empty()) {
                 for (std::size_t i = 1; i < words.size(); ++i) add_new_symbol(words[i], terminal);
                 add_rule_unique(words, line, line_index);
@@ -72,7 +103,7 @@ public:
         if (!s) return nullptr;
         std::erase(g_.symbols, s);
         s->in_list = false;
-        listed_.erase(s->name_id);
+        listed_[static_cast<std::size_t>(s->name_id)] = nullptr;
         return s;
     }
 
@@ -92,9 +123,11 @@ private:
     }
 
     int name_id(std::string_view name) {
-        auto [it, added] = name_ids_.try_emplace(std::string(name), static_cast<int>(g_.names.size()));
-        if (added) g_.names.emplace_back(name);
-        return it->second;
+        if (auto it = name_ids_.find(name); it != name_ids_.end()) return it->second;
+        int id = static_cast<int>(g_.names.size());
+        name_ids_.emplace(std::string(name), id);
+        g_.names.emplace_back(name);
+        return id;
     }
 
     symbol* create_symbol(std::string_view name, int kind) {
@@ -109,14 +142,16 @@ private:
 
     void list_symbol(symbol* s) {
         s->in_list = true;
-        listed_[s->name_id] = s;
+        auto id = static_cast<std::size_t>(s->name_id);
+        if (listed_.size() <= id) listed_.resize(id + 1);
+        listed_[id] = s;
     }
 
     symbol* find_listed(std::string_view name) const {
-        auto id = name_ids_.find(std::string(name));
+        auto id = name_ids_.find(name);
         if (id == name_ids_.end()) return nullptr;
-        auto s = listed_.find(id->second);
-        return s == listed_.end() ? nullptr : s->second;
+        auto at = static_cast<std::size_t>(id->second);
+        return at < listed_.size() ? listed_[at] : nullptr;
     }
 
     // Appends a symbol of that name and kind unless the list already has the name.
@@ -146,18 +181,20 @@ private:
 
     void append_rule(prod_rule* r) { g_.prod_rules.push_back(r); }
 
-    static std::string content_key(const std::vector<std::string_view>& words) {
-        std::string key;
-        for (std::string_view w : words) key.append(w).push_back(' ');
-        return key;
+    // The rule's words, each followed by a space (in a buffer kept between rules).
+    const std::string& content_key(const std::vector<std::string_view>& words) {
+        key_.clear();
+        for (std::string_view w : words) key_.append(w).push_back(' ');
+        return key_;
     }
 
     // The number is used up even when the rule turns out to be a duplicate.
-    void add_rule_unique(const std::vector<std::string_view>& words, const std::string& line, int line_index) {
+    void add_rule_unique(const std::vector<std::string_view>& words, std::string_view line, int line_index) {
         int number = next_rule_number_++;
-        if (!rule_contents_.insert(content_key(words)).second) {
+        const std::string& key = content_key(words);
+        if (!rule_contents_.insert(key).second) {
             say("[ZELKO] Warning: duplicate production rule #%d => ignored\n", line_index + 1);
-            say("        %s\n", line.c_str());
+            say("        %s\n", std::string(line).c_str());
             g_.dropped_duplicate = true;
             if (settings.exit_on_error) zelko_exit(2);
             return;
@@ -170,9 +207,11 @@ private:
     grammar& g_;
     int symbol_count_ = 0;
     int next_rule_number_ = 0;
-    std::unordered_map<std::string, int> name_ids_;
-    std::unordered_map<int, symbol*> listed_;  // name_id -> the listed symbol of that name
-    std::unordered_set<std::string> rule_contents_;
+    name_table name_ids_;
+    std::vector<symbol*> listed_;  // name_id -> the listed symbol of that name, or null
+    content_table rule_contents_;
+    std::vector<std::string_view> words_;  // the words of the line being read
+    std::string key_;                      // the content key being built
 };
 
 // Gives every rule the grammar-file lines of its alternative and marks the
@@ -201,9 +240,9 @@ std::unique_ptr<grammar> build_grammar(const char* gram_file_name, const char* p
     if (settings.verbose) say("[ZELKO] Constructing symbol list and production rule list...\n");
 
     // Both passes work on one reading of the file, so they see the same lines.
-    std::vector<std::string> lines;
-    for (std::string line; read_whole_line(in.get(), line);) lines.push_back(std::move(line));
+    std::string text = read_rest(in.get());
     in.reset();
+    std::vector<std::string_view> lines = split_lines(text);
     grammar_builder builder(*g);
     builder.read_left_sides(lines);
     builder.add_augmented_rule();
