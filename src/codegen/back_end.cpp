@@ -62,7 +62,10 @@ void run_back_end(bool dump_items, lr_automaton& automaton, std::FILE* table_tex
     if (automaton.g->expected_shift_reduce >= 0 || automaton.g->expected_reduce_reduce >= 0)
         check_expected_conflicts(*automaton.g, resolve_actions(automaton, [](int, std::span<const table_entry>) {}));
     action_table table = resolve_and_write_parser_tables(automaton, table_text);
-    write_grammar_warnings(automaton, table);
+    {
+        gathered_diagnostics one_write;
+        write_grammar_warnings(automaton, table);
+    }
     if (settings.explain_conflicts) explain_conflicts(state.grammar_name, automaton, table);
     if (dump) write_dump(dump.get(), automaton, table);
     close_checked(dump, dump_name);

@@ -121,16 +121,17 @@ std::uint64_t character_set(const std::string& name) {
     return set;
 }
 
-// Every string made from `name` by deleting at most two of its characters,
-// `name` itself included. Two names within the edit distance 2 (swaps of
-// neighbours included) always share one: a substitution or a swap deletes one
-// character of each name, an insertion one of the longer.
-std::vector<std::string> deletion_variants(const std::string& name) {
+// Every string made from `name` by deleting at most `deletions` (one or two)
+// of its characters, `name` itself included. Two names within the edit
+// distance d (swaps of neighbours included) always share one made with d
+// deletions: a substitution or a swap deletes one character of each name, an
+// insertion one of the longer.
+std::vector<std::string> deletion_variants(const std::string& name, int deletions) {
     std::vector<std::string> out{name};
     for (std::size_t i = 0; i < name.size(); ++i) {
         std::string one = name;
         one.erase(i, 1);
-        for (std::size_t j = i; j < one.size(); ++j) {
+        for (std::size_t j = i; deletions > 1 && j < one.size(); ++j) {
             std::string two = one;
             two.erase(j, 1);
             out.push_back(std::move(two));
@@ -140,11 +141,72 @@ std::vector<std::string> deletion_variants(const std::string& name) {
     return out;
 }
 
+struct left_side {
+    const symbol* s;
+    std::uint64_t characters;
+};
+
+// The left sides by the strings that `deletions` deletions make of their
+// names, made when first asked.
+class variant_index {
+public:
+    variant_index(const std::vector<left_side>& left_sides, int deletions)
+        : left_sides_(left_sides), deletions_(deletions) {}
+
+    // Appends the left sides that share a variant with `name`.
+    void gather(const std::string& name, std::vector<std::uint32_t>& candidates) {
+        if (!built_) build();
+        for (const std::string& v : deletion_variants(name, deletions_)) {
+            auto sharing = by_variant_.find(v);
+            if (sharing != by_variant_.end())
+                candidates.insert(candidates.end(), sharing->second.begin(), sharing->second.end());
+        }
+    }
+
+private:
+    void build() {
+        built_ = true;
+        for (std::size_t i = 0; i < left_sides_.size(); ++i) {
+            if (left_sides_[i].s->name.size() > indexed_length) continue;
+            for (std::string& v : deletion_variants(left_sides_[i].s->name, deletions_)) {
+                std::vector<std::uint32_t>& sharing = by_variant_[std::move(v)];
+                if (sharing.empty() || sharing.back() != i) sharing.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+    }
+
+    const std::vector<left_side>& left_sides_;
+    int deletions_;
+    bool built_ = false;
+    std::unordered_map<std::string, std::vector<std::uint32_t>> by_variant_;
+};
+
+// The closest of the candidates to `name` within the distance (the first in
+// list order among equally close ones), and its distance.
+struct closest {
+    const symbol* best = nullptr;
+    int distance = misspelling_distance + 1;
+};
+
+closest closest_of(const std::string& name, std::vector<std::uint32_t>& candidates,
+                   const std::vector<left_side>& left_sides, edit_distance& distance) {
+    std::sort(candidates.begin(), candidates.end());  // in list order: the first closest wins, as before
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    std::uint64_t characters = character_set(name);
+    closest out;
+    for (std::uint32_t c : candidates) {
+        const left_side& a = left_sides[c];
+        if (std::popcount(characters ^ a.characters) > 2 * misspelling_distance) continue;
+        int d = distance(name, a.s->name, misspelling_distance);
+        if (d < out.distance) {
+            out.best = a.s;
+            out.distance = d;
+        }
+    }
+    return out;
+}
+
 std::vector<useless_parts::misspelling> find_misspellings(const grammar& g, std::size_t walked_pairs) {
-    struct left_side {
-        const symbol* s;
-        std::uint64_t characters;
-    };
     std::vector<left_side> left_sides;
     for (const symbol* s : g.symbols)
         if (s->kind == non_terminal && s != g.symbols.front() && !is_mid_rule_symbol(*s) &&
@@ -156,51 +218,37 @@ std::vector<useless_parts::misspelling> find_misspellings(const grammar& g, std:
     };
     // The left sides that share a deletion variant with a name are the only
     // ones that can be within the distance: looked up, not walked, when the
-    // pairs are many. Long names have too many variants: a long terminal walks
-    // all left sides, and only a left side that long can be close to it.
+    // pairs are many. Those at distance 1 share a variant of one deletion, so
+    // the variants of two deletions (many more, and shared by many more
+    // names) are looked up only for a name with none at distance 1. Long
+    // names have too many variants: a long terminal walks all left sides, and
+    // only a left side that long can be close to it.
     std::size_t terminals = static_cast<std::size_t>(std::count_if(g.symbols.begin(), g.symbols.end(), checked));
     const bool indexed = terminals * left_sides.size() > walked_pairs;
-    std::unordered_map<std::string, std::vector<std::uint32_t>> by_variant;
-    for (std::size_t i = 0; indexed && i < left_sides.size(); ++i) {
-        if (left_sides[i].s->name.size() > indexed_length) continue;
-        for (std::string& v : deletion_variants(left_sides[i].s->name)) {
-            std::vector<std::uint32_t>& sharing = by_variant[std::move(v)];
-            if (sharing.empty() || sharing.back() != i) sharing.push_back(static_cast<std::uint32_t>(i));
-        }
-    }
+    variant_index one_deletion(left_sides, 1), two_deletions(left_sides, 2);
     std::vector<useless_parts::misspelling> out;
     std::vector<int> lines;
     std::vector<std::uint32_t> candidates;
     edit_distance distance;
     for (const symbol* t : g.symbols) {
         if (!checked(t)) continue;
-        const symbol* best = nullptr;
-        int best_distance = misspelling_distance + 1;
-        std::uint64_t characters = character_set(t->name);
         candidates.clear();
+        closest found;
         if (!indexed || t->name.size() + misspelling_distance > indexed_length) {
             for (std::size_t i = 0; i < left_sides.size(); ++i) candidates.push_back(static_cast<std::uint32_t>(i));
+            found = closest_of(t->name, candidates, left_sides, distance);
         } else {
-            for (const std::string& v : deletion_variants(t->name)) {
-                auto sharing = by_variant.find(v);
-                if (sharing != by_variant.end())
-                    candidates.insert(candidates.end(), sharing->second.begin(), sharing->second.end());
+            one_deletion.gather(t->name, candidates);
+            found = closest_of(t->name, candidates, left_sides, distance);
+            if (found.distance > 1) {
+                candidates.clear();
+                two_deletions.gather(t->name, candidates);
+                found = closest_of(t->name, candidates, left_sides, distance);
             }
         }
-        std::sort(candidates.begin(), candidates.end());  // in list order: the first closest wins, as before
-        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-        for (std::uint32_t c : candidates) {
-            const left_side& a = left_sides[c];
-            if (std::popcount(characters ^ a.characters) > 2 * misspelling_distance) continue;
-            int d = distance(t->name, a.s->name, misspelling_distance);
-            if (d < best_distance) {
-                best = a.s;
-                best_distance = d;
-            }
-        }
-        if (!best) continue;
+        if (!found.best) continue;
         if (lines.empty()) lines = first_use_lines(g);
-        out.push_back({t, best, lines[static_cast<std::size_t>(t->number)]});
+        out.push_back({t, found.best, lines[static_cast<std::size_t>(t->number)]});
     }
     return out;
 }

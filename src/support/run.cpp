@@ -106,7 +106,35 @@ void reset_run() {
     state = run_state{};
 }
 
+namespace {
+
+void write_gathered_diagnostics() {
+    std::string& text = state.gathered_diagnostics;
+    if (text.empty()) return;
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    text.clear();
+}
+
+void append_formatted(std::string& out, const char* format, va_list args) {
+    char first[256];
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(first, sizeof first, format, args);
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof first) {
+        out.append(first, static_cast<std::size_t>(n));
+    } else if (n > 0) {
+        std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(out.data() + at, static_cast<std::size_t>(n) + 1, format, again);
+        out.resize(at + static_cast<std::size_t>(n));
+    }
+    va_end(again);
+}
+
+}  // namespace
+
 void say(const char* format, ...) {
+    write_gathered_diagnostics();
     va_list args;
     va_start(args, format);
     std::vfprintf(stdout, format, args);
@@ -116,8 +144,18 @@ void say(const char* format, ...) {
 void diagnose(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    if (state.gathering_diagnostics)
+        append_formatted(state.gathered_diagnostics, format, args);
+    else
+        std::vfprintf(stderr, format, args);
     va_end(args);
+}
+
+gathered_diagnostics::gathered_diagnostics() { state.gathering_diagnostics = true; }
+
+gathered_diagnostics::~gathered_diagnostics() {
+    write_gathered_diagnostics();
+    state.gathering_diagnostics = false;
 }
 
 }  // namespace zelko

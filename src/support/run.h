@@ -60,6 +60,8 @@ struct run_state {
     long output_lines = 0;     // with -l: the lines the split wrote to the output file
     std::vector<std::string> skeleton_dirs;  // the folders searched for skeletons, found once
     std::string direct_parser;  // with -f: the direct-coded parse function, for the runtime's place
+    bool gathering_diagnostics = false;  // diagnose() appends to `gathered_diagnostics`
+    std::string gathered_diagnostics;     // standard error's text not written yet
 };
 
 extern run_settings settings;
@@ -114,5 +116,17 @@ void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // printf to standard error, for the warnings about the grammar (GNU form).
 void diagnose(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// While alive, the text of diagnose() is gathered and written to standard
+// error in one piece when it ends, or before anything more is said on standard
+// output (so the two streams keep their order): many warnings then cost one
+// write, not one each.
+class gathered_diagnostics {
+public:
+    gathered_diagnostics();
+    ~gathered_diagnostics();
+    gathered_diagnostics(const gathered_diagnostics&) = delete;
+    gathered_diagnostics& operator=(const gathered_diagnostics&) = delete;
+};
 
 }  // namespace zelko

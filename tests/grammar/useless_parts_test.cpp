@@ -95,6 +95,22 @@ TEST_F(UselessParts, MisspellingsAreTheClosestLeftSidesFirstInListOrder) {
     }
 }
 
+// The closest left side wins over an earlier one that is farther; a left side
+// at distance 2 is found when none is at distance 1.
+TEST_F(UselessParts, MisspellingsTakeTheClosestBeforeTheFirst) {
+    built_grammar b = build_from(
+        "top abcdef qwerty mnopqr abxdyf abcdeg qwxrtz \n"
+        "abxdyf x \nabcdeg x \nqwxrtz x \n");
+    ASSERT_TRUE(b.g);
+    for (std::size_t walked_pairs : {std::size_t{0}, ~std::size_t{0}}) {  // looked up, walked
+        SCOPED_TRACE(walked_pairs);
+        std::vector<std::string> found;
+        for (const auto& m : find_useless_parts(*b.g, walked_pairs).misspellings)
+            found.push_back(joined({m.terminal->name, " -> ", m.meant->name}));
+        EXPECT_EQ(found, (std::vector<std::string>{"abcdef -> abcdeg", "qwerty -> qwxrtz"}));
+    }
+}
+
 // A chain whose rules come before the rules they need: every member derives a
 // sentence, however many passes a plain walk would take.
 TEST_F(UselessParts, LongChainsDeriveSentences) {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "support/run.h"
 #include "support/text_file.h"
@@ -29,6 +32,43 @@ TEST(RunExit, KeepTempsLeavesFiles) {
         EXPECT_EQ(e.code, 1);
     }
     EXPECT_TRUE(test::file_exists("sa.tmp"));
+}
+
+// Both streams go to one file, standard output unbuffered: the file shows the
+// order in which the text reached them. Gathered diagnostics come out at the
+// end of the gathering, or before the next text on standard output.
+TEST(Diagnostics, GatheredTextKeepsItsOrderWithStandardOutput) {
+    test::scratch_dir dir;
+    reset_run();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::FILE* both = std::fopen("both", "w");
+    ASSERT_NE(both, nullptr);
+    int saved_out = dup(1), saved_err = dup(2);
+    dup2(fileno(both), 1);
+    dup2(fileno(both), 2);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    const std::string long_line(600, 'x');
+    std::string before_say;
+    diagnose("one\n");
+    {
+        gathered_diagnostics gathering;
+        diagnose("%s:%d: two\n", "g.zy", 2);
+        diagnose("%s\n", long_line.c_str());
+        before_say = test::read_file("both");
+        say("three\n");
+        diagnose("four\n");
+    }
+    diagnose("five\n");
+    std::fflush(stdout);
+    dup2(saved_out, 1);
+    dup2(saved_err, 2);
+    close(saved_out);
+    close(saved_err);
+    std::fclose(both);
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    EXPECT_EQ(before_say, "one\n");
+    EXPECT_EQ(test::read_file("both"), "one\ng.zy:2: two\n" + long_line + "\nthree\nfour\nfive\n");
 }
 
 TEST(TextFile, PiecesEndAtNewlineOrAtTheLimit) {
