@@ -60,7 +60,7 @@ struct held_temps_release {
     ~held_temps_release() { state.held_temps.clear(); }
 };
 
-void run_sequence(int argc, const char* const* argv) {
+void run_sequence(int argc, const char* const* argv, run_memory memory) {
     if (answer_help_or_version(argc, argv)) return;
     if (argc < 2) usage_error();
     std::string grammar_name = argv[1];
@@ -81,18 +81,19 @@ void run_sequence(int argc, const char* const* argv) {
     assembly.finish();
     commit_outputs();
     if (!settings.keep_temps) remove_temp_files();
+    if (memory == run_memory::left_to_the_system) (void)automaton.release();  // the process ends now
 }
 
 }  // namespace
 
-int run_zelko(int argc, const char* const* argv) {
+int run_zelko(int argc, const char* const* argv, run_memory memory) {
     reset_run();
     reset_lexer();
     new_handler_restorer restorer;
     held_temps_release release;
     signal_clean_up on_signal;
     try {
-        run_sequence(argc, argv);
+        run_sequence(argc, argv, memory);
         return 0;
     } catch (const exit_request& request) {
         return request.code;

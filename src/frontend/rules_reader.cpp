@@ -30,17 +30,17 @@ struct token {
 
 constexpr const char* epsilon_name = "EpsiloN";
 
-// Writes `v` as "%d" does (an fprintf for each number costs many times more).
-void write_number(std::FILE* f, int v) {
+// Appends `v` as "%d" writes it.
+void append_number(std::string& out, int v) {
     char digits[12];
-    std::fwrite(digits, 1, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits), f);
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
 }
 
 // "case <number> : " and its line end.
-void write_case(std::FILE* f, int number) {
-    std::fputs("case ", f);
-    write_number(f, number);
-    std::fputs(" : \n", f);
+void append_case(std::string& out, int number) {
+    out += "case ";
+    append_number(out, number);
+    out += " : \n";
 }
 
 int count_newlines(const std::string& text) {
@@ -226,79 +226,88 @@ private:
     }
 
     // A name of a rule line and the space after it (up to a NUL byte, as "%s " writes it).
-    void write_word(const std::string& name) {
-        std::fputs(name.c_str(), gram_);
-        std::fputc(' ', gram_);
+    void add_word(const std::string& name) {
+        gram_text_.append(std::string_view(name.c_str()));
+        gram_text_ += ' ';
     }
 
+    // The lines of an alternative and its action cases are gathered and
+    // written to each file at once (many small writes cost more than the text).
     void write_alternative(const std::string& left, alternative& a) {
-        write_word(left);
-        for (const std::string& s : a.symbols) write_word(s);
+        gram_text_.clear();
+        sa_text_.clear();
+        add_word(left);
+        for (const std::string& s : a.symbols) add_word(s);
         if (a.symbols.empty()) {
-            std::fputs("EpsiloN", gram_);
+            gram_text_ += "EpsiloN";
             a.lines.symbol_lines.push_back(a.lines.line);
         }
-        std::fputc('\n', gram_);
-        for (std::size_t m = 0; m < a.mid_actions.size(); ++m)
-            std::fprintf(gram_, "%s EpsiloN\n", a.symbols[static_cast<std::size_t>(a.mid_positions[m])].c_str());
+        gram_text_ += '\n';
+        for (std::size_t m = 0; m < a.mid_actions.size(); ++m) {
+            gram_text_.append(std::string_view(a.symbols[static_cast<std::size_t>(a.mid_positions[m])].c_str()));
+            gram_text_ += " EpsiloN\n";
+        }
         annotations_.lines.push_back(std::move(a.lines));
         for (const action_text& mid : a.mid_actions) annotations_.lines.push_back({mid.line, {mid.line}});
 
         int number = state.case_number++;
         state.bare_cases.push_back(!a.action);
         // With packed tables the parser gives $$ the value of $1 itself.
-        if (a.action || !settings.packed_tables) write_case(sa_, number);
+        if (a.action || !settings.packed_tables) append_case(sa_text_, number);
         if (a.action)
-            write_action(*a.action, -1);
+            add_action(*a.action, -1);
         else if (!settings.packed_tables)
-            write_default_action();
+            add_default_action();
         for (std::size_t m = 0; m < a.mid_actions.size(); ++m) {
             state.bare_cases.push_back(0);
-            write_case(sa_, state.case_number++);
-            write_action(a.mid_actions[m], a.mid_positions[m]);
+            append_case(sa_text_, state.case_number++);
+            add_action(a.mid_actions[m], a.mid_positions[m]);
         }
         if (a.prec) {
             a.prec->case_number = number;
             annotations_.precedences.push_back(std::move(*a.prec));
         }
+        write_text(gram_, gram_text_);
+        write_text(sa_, sa_text_);
     }
 
     // "$$ = $1" of an alternative without an action.
-    void write_default_action() {
-        std::fputs("{sym_value", sa_);
-        write_number(sa_, settings.version);
-        std::fputs("[0] = sym_value", sa_);
-        write_number(sa_, settings.version);
-        std::fputs("[1];  }\n   break;\n", sa_);
+    void add_default_action() {
+        sa_text_ += "{sym_value";
+        append_number(sa_text_, settings.version);
+        sa_text_ += "[0] = sym_value";
+        append_number(sa_text_, settings.version);
+        sa_text_ += "[1];  }\n   break;\n";
     }
 
     // `before` is the number of symbols before a mid-rule action (-1 for the
     // final action): its "$i" are values below its own empty rule's. With -l
     // a directive names the grammar line of the "{" before it, and one back
     // to the output's own lines (numbered by the assembly) follows its "}".
-    void write_action(const action_text& action, int before) {
+    void add_action(const action_text& action, int before) {
         int v = settings.version;
-        if (settings.line_directives) write_text(sa_, line_directive(action.line, state.grammar_name));
-        std::fputc('{', sa_);
+        std::string& out = sa_text_;
+        if (settings.line_directives) out += line_directive(action.line, state.grammar_name);
+        out += '{';
         for (const action_text::piece& p : action.pieces) {
-            std::fwrite(p.text.data(), 1, p.text.size(), sa_);
+            out += p.text;
             if (p.value < 0) continue;
             if (before < 0 || p.value == 0) {
-                std::fputs("sym_value", sa_);
-                write_number(sa_, v);
-                std::fputc('[', sa_);
-                write_number(sa_, p.value);
-                std::fputs("] ", sa_);
+                out += "sym_value";
+                append_number(out, v);
+                out += '[';
+                append_number(out, p.value);
+                out += "] ";
             } else {
-                std::fputs("ZELKO_VALUE_BELOW(", sa_);
-                write_number(sa_, before - p.value + 1);
-                std::fputs(") ", sa_);
+                out += "ZELKO_VALUE_BELOW(";
+                append_number(out, before - p.value + 1);
+                out += ") ";
             }
         }
         if (!action.closed) return;
-        std::fputc('\n', sa_);
-        if (settings.line_directives) write_text(sa_, std::string(output_line_marker));
-        std::fputs("   break;\n", sa_);
+        out += '\n';
+        if (settings.line_directives) out += output_line_marker;
+        out += "   break;\n";
     }
 
     // Reads one byte of an action; newlines count as lines of the grammar file.
@@ -434,6 +443,7 @@ private:
 
     std::FILE* gram_;
     std::FILE* sa_;
+    std::string gram_text_, sa_text_;  // the text of the alternative being written
     std::optional<std::pair<token, std::string>> pending_;  // a token read ahead, with its text
     int mid_rule_count_ = 0;
     rule_annotations annotations_;

@@ -48,6 +48,8 @@ struct symbol {
     bool quoted = false;        // written quoted somewhere in the rules
 };
 
+inline std::size_t name_key::operator()(const symbol* s) const { return static_cast<std::size_t>(s->name_id); }
+
 struct prod_rule {
     int prec = 0;
     int assoc = assoc_none;

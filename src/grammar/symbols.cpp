@@ -4,8 +4,6 @@
 
 namespace zelko {
 
-std::size_t name_key::operator()(const symbol* s) const { return static_cast<std::size_t>(s->name_id); }
-
 bool prod_rule::is_empty_rule() const { return lhs && lhs->epsilon_rule == number && number > 0; }
 
 // Symbols that left the list ("error", the old "EpsiloN") keep the number they had.

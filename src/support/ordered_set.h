@@ -1,6 +1,7 @@
 // An insertion-ordered set of small integer keys: the order of first insertion is
 // the contract (it decides numbering and table order); an index beside the list
-// answers membership without a walk, in room that grows with the set.
+// answers membership without a walk, in room that grows with the set. A set of
+// a few values (most of them) is searched instead and has no index.
 #pragma once
 
 #include <cstdint>
@@ -22,13 +23,23 @@ public:
     bool empty() const { return items_.empty(); }
     const Value& operator[](std::size_t i) const { return items_[i]; }
 
-    bool contains_key(std::size_t key) const { return members_.contains(static_cast<std::uint32_t>(key)); }
+    bool contains_key(std::size_t key) const {
+        if (indexed_) return members_.contains(static_cast<std::uint32_t>(key));
+        for (const Value& x : items_)
+            if (key_of_(x) == key) return true;
+        return false;
+    }
     bool contains(const Value& v) const { return contains_key(key_of_(v)); }
 
     // Appends `v` unless a value with its key is present; true when appended.
     bool add(const Value& v) {
-        if (!members_.insert(static_cast<std::uint32_t>(key_of_(v)))) return false;
+        std::size_t key = key_of_(v);
+        if (contains_key(key)) return false;
         items_.push_back(v);
+        if (indexed_)
+            members_.insert(static_cast<std::uint32_t>(key));
+        else if (items_.size() > searched_limit)
+            index_all();
         return true;
     }
 
@@ -56,13 +67,21 @@ public:
         std::size_t key = key_of_(v);
         if (!contains_key(key)) return;
         std::erase_if(items_, [&](const Value& x) { return key_of_(x) == key; });
-        members_.erase(static_cast<std::uint32_t>(key));
+        if (indexed_) members_.erase(static_cast<std::uint32_t>(key));
     }
 
 private:
+    static constexpr std::size_t searched_limit = 8;
+
+    void index_all() {
+        indexed_ = true;
+        for (const Value& x : items_) members_.insert(static_cast<std::uint32_t>(key_of_(x)));
+    }
+
     KeyOf key_of_;
     std::vector<Value> items_;
-    key_membership members_;
+    key_membership members_;  // used once the set outgrows searched_limit
+    bool indexed_ = false;
 };
 
 }  // namespace zelko

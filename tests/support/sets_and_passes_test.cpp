@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <vector>
@@ -68,6 +69,31 @@ TEST(OrderedSet, KeepsTheOrderOfFirstInsertionAndUnitesFromAPosition) {
     a.remove(3);
     EXPECT_EQ(a.items(), (std::vector<std::uint32_t>{900000, 77, 5, 8}));
     EXPECT_TRUE(a.add(3));
+}
+
+// A small set is searched, a larger one indexed: through the change (and
+// removals on both sides of it) the set answers like a list without repeats.
+TEST(OrderedSet, AnswersLikeAListWithoutRepeatsSmallOrLarge) {
+    std::mt19937 random(11);
+    for (std::uint32_t distinct : {3u, 8u, 9u, 40u, 5000u}) {
+        SCOPED_TRACE(distinct);
+        number_set set;
+        std::vector<std::uint32_t> reference;
+        for (int i = 0; i < 3 * static_cast<int>(distinct); ++i) {
+            std::uint32_t v = static_cast<std::uint32_t>(random() % distinct) * 977u;
+            bool fresh = std::find(reference.begin(), reference.end(), v) == reference.end();
+            if (fresh) reference.push_back(v);
+            EXPECT_EQ(set.add(v), fresh) << v;
+            if (i % 5 == 0) {
+                std::uint32_t gone = static_cast<std::uint32_t>(random() % distinct) * 977u;
+                set.remove(gone);
+                std::erase(reference, gone);
+            }
+        }
+        EXPECT_EQ(set.items(), reference);
+        for (std::uint32_t k = 0; k < distinct * 977u; k += 977u / 2)
+            EXPECT_EQ(set.contains(k), std::find(reference.begin(), reference.end(), k) != reference.end()) << k;
+    }
 }
 
 // Random systems of "destination d takes the missing elements of sources s"
