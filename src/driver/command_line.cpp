@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -127,32 +128,60 @@ bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == 
 // The run's temporary files in the current directory, looked up once for all
 // the names that are checked against them.
 struct temporary_files {
-    std::filesystem::path here;
-    std::vector<std::filesystem::path> paths;
+    static constexpr const char* names[] = {"gram.tmp", "sa.tmp", "prec.tmp", "suport.tmp", "lrp.tab", "lrp.tmp"};
     std::vector<struct stat> existing;  // those that exist now (a hard link may lead to one)
 
-    bool find() {
-        static const char* const names[] = {"gram.tmp", "sa.tmp", "prec.tmp", "suport.tmp", "lrp.tab", "lrp.tmp"};
-        std::error_code ec;
-        here = std::filesystem::canonical(".", ec);
-        if (ec) return false;
+    void find() {
         for (const char* t : names) {
-            paths.push_back(here / t);
             struct stat st;
             if (lstat(t, &st) == 0) existing.push_back(st);
         }
-        return true;
+    }
+
+    // The current directory, resolved when first needed; false when it
+    // cannot be (nothing is then reported).
+    bool located() {
+        if (!tried_) {
+            tried_ = true;
+            std::error_code ec;
+            std::filesystem::path here = std::filesystem::canonical(".", ec);
+            found_ = !ec;
+            if (found_)
+                for (const char* t : names) paths_.push_back(here / t);
+        }
+        return found_;
     }
 
     // Does `name` lead to one of them? Compared after resolving links, and by
-    // identity where both exist (a hard link).
-    bool named_by(const std::string& name) const {
+    // identity where both exist (a hard link). A plain name in the current
+    // directory that is no link is one of them when it is one of their names.
+    // Answers "no" without deciding when the directory cannot be resolved.
+    bool named_by(const std::string& name) {
+        if (names_here_without_link(name)) {
+            bool same_name = std::find(std::begin(names), std::end(names), name) != std::end(names);
+            return (same_name || hard_link_to_one(name)) && located();
+        }
+        if (!located()) return false;
         std::error_code ec;
         std::filesystem::path resolved =
             std::filesystem::weakly_canonical(std::filesystem::absolute(link_target(name)), ec);
         if (ec) return false;
-        for (const auto& p : paths)
+        for (const auto& p : paths_)
             if (resolved == p) return true;
+        return hard_link_to_one(name);
+    }
+
+private:
+    std::vector<std::filesystem::path> paths_;
+    bool tried_ = false, found_ = false;
+
+    static bool names_here_without_link(const std::string& name) {
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return false;
+        struct stat st;
+        return lstat(name.c_str(), &st) != 0 ? errno == ENOENT : !S_ISLNK(st.st_mode);
+    }
+
+    bool hard_link_to_one(const std::string& name) const {
         struct stat named;
         if (existing.empty() || stat(name.c_str(), &named) != 0) return false;
         for (const struct stat& t : existing)
@@ -224,12 +253,13 @@ void check_file_names(std::FILE* grammar, const std::string& grammar_name, const
         }
     outputs.insert(outputs.begin(), grammar_name);
     temporary_files temporaries;
-    if (!temporaries.find()) return;
-    for (const std::string& name : outputs)
+    temporaries.find();
+    for (const std::string& name : outputs) {
         if (temporaries.named_by(name)) {
             say("[ZELKO] Error: %s is the name of a temporary file.\n", name.c_str());
             zelko_exit(1);
         }
+    }
 }
 
 }  // namespace zelko

@@ -1,7 +1,8 @@
 #include "driver/skeleton_lookup.h"
 
+#include <unistd.h>
+
 #include <filesystem>
-#include <system_error>
 
 #include "support/run.h"
 
@@ -11,11 +12,20 @@
 
 namespace zelko {
 
+// One readlink into room that grows until the name fits (the file system's
+// read_symlink asks lstat for the size first).
 std::string executable_dir() {
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "";
-    return exe.parent_path().string();
+    std::string exe(256, '\0');
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
+        if (n < 0) return "";
+        if (static_cast<std::size_t>(n) < exe.size()) {
+            exe.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        exe.resize(exe.size() * 2);
+    }
+    return std::filesystem::path(exe).parent_path().string();
 }
 
 // Beside the executable, then its installed data directory relative to bin/
