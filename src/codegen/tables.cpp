@@ -67,9 +67,10 @@ struct scratch_file_guard {
     }
 };
 
-// The text of every number an entry may hold, made once, each in a slot of
-// 16 bytes with its length in the last byte: an entry is then two copies of
-// 16 bytes, not two conversions. Numbers outside the range are converted.
+// The text of every number an entry may hold, made when first used, each in
+// a slot of 16 bytes with its length in the last byte (0: not made yet): an
+// entry is then two copies of 16 bytes, not two conversions. Numbers outside
+// the range are converted.
 class number_texts {
 public:
     void build(int lowest, int highest, std::string_view prefix, std::string_view suffix) {
@@ -77,17 +78,14 @@ public:
         prefix_ = prefix;
         suffix_ = suffix;
         slots_.assign(static_cast<std::size_t>(highest - lowest + 1), slot{});
-        for (int v = lowest; v <= highest; ++v) {
-            slot& s = slots_[static_cast<std::size_t>(v - lowest)];
-            s.text[15] = static_cast<char>(convert(s.text, v) - s.text);
-        }
     }
 
     // Writes the text of `v` at `p` (and up to 16 bytes there); answers its end.
-    char* put(char* p, int v) const {
+    char* put(char* p, int v) {
         auto i = static_cast<std::size_t>(static_cast<long>(v) - lowest_);
         if (i >= slots_.size()) return convert(p, v);
-        const slot& s = slots_[i];
+        slot& s = slots_[i];
+        if (s.text[15] == 0) s.text[15] = static_cast<char>(convert(s.text, v) - s.text);
         std::memcpy(p, s.text, sizeof s.text);
         return p + s.text[15];
     }

@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#define ZELKO_SIXTEEN_AT_A_TIME 1
+#endif
+
 #include "support/run.h"
 
 namespace zelko {
@@ -38,15 +43,30 @@ bool read_look_ahead(std::FILE* in, skeleton_reader& reader) {
     return true;
 }
 
-// Unscrambles `n` bytes in place, eight at a time, and answers the sum of
-// the plain bytes (modulo 2^32: only its low byte is compared). Each 16-bit
-// lane of `lanes` adds two bytes a step, so 128 steps cannot overflow it.
+// Unscrambles `n` bytes in place, sixteen (with SSE2) or eight at a time, and
+// answers the sum of the plain bytes (modulo 2^32: only its low byte is
+// compared). Each 16-bit lane of `lanes` adds two bytes a step, so 128 steps
+// cannot overflow it.
 unsigned unscramble_in_place(char* p, std::size_t n) {
     constexpr std::uint64_t low_bits = 0x1F1F1F1F1F1F1F1FULL;  // a byte's top five bits, moved down by three
     constexpr std::uint64_t byte_pairs = 0x00FF00FF00FF00FFULL;
     static_assert(rotation == 3);
     unsigned sum = 0;
     std::size_t i = 0;
+#ifdef ZELKO_SIXTEEN_AT_A_TIME
+    // Sixteen bytes a step; the byte sums of each half are added up in 64 bits.
+    {
+        const __m128i low = _mm_set1_epi8(0x1F), zero = _mm_setzero_si128();
+        __m128i sums = zero;
+        for (; i + 16 <= n; i += 16) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            x = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(x, 3), low), _mm_andnot_si128(low, _mm_slli_epi16(x, 5)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), x);
+            sums = _mm_add_epi64(sums, _mm_sad_epu8(x, zero));
+        }
+        sum += static_cast<unsigned>(_mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+#endif
     const std::size_t words_end = n - n % 8;
     while (i < words_end) {
         std::uint64_t lanes = 0;

@@ -196,6 +196,8 @@ TEST(SkeletonCodec, WholeFileDecoderGivesExactlyWhatTheLineReaderDelivers) {
     std::string damaged = encoded("ab\ncd\n");
     damaged[1] = static_cast<char>(scramble_byte('c'));
     std::string long_tail = "a\n" + std::string(300, 't');
+    std::string every_byte;
+    for (int i = 0; i < 1037; ++i) every_byte += static_cast<char>((i * 7 + i / 256) % 256);
     const std::vector<copy_case> cases = {
         {"empty file", "", 128},
         {"empty text", encoded(""), 128},
@@ -208,6 +210,7 @@ TEST(SkeletonCodec, WholeFileDecoderGivesExactlyWhatTheLineReaderDelivers) {
         {"carriage returns", encoded("a\r\nb\rc"), 128},
         {"damaged byte", damaged, 128},
         {"large text", encoded(std::string(70000, 'z') + "\n" + long_tail), 128},
+        {"every byte value, odd length", encoded(every_byte), 128},
     };
     for (const copy_case& c : cases) {
         SCOPED_TRACE(c.name);
