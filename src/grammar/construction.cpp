@@ -232,16 +232,22 @@ void attach_source_lines(grammar& g, const rule_annotations& annotations) {
 std::unique_ptr<grammar> build_grammar(const char* gram_file_name, const char* prec_file_name,
                                        const rule_annotations& annotations) {
     auto g = std::make_unique<grammar>();
-    file_ptr in = open_own_file(gram_file_name, "r");
-    if (!in) {
-        say("[ZELKO] Error: open %s file failed.\n", gram_file_name);
-        return g;
+    // Both passes work on one reading of the file, so they see the same lines;
+    // a file held in memory is read where it is.
+    std::string read_text;
+    std::string_view text;
+    if (const held_temp* held = held_temp_file(gram_file_name)) {
+        text = held_text(*held);
+    } else {
+        file_ptr in = open_own_file(gram_file_name, "r");
+        if (!in) {
+            say("[ZELKO] Error: open %s file failed.\n", gram_file_name);
+            return g;
+        }
+        read_text = read_rest(in.get());
+        text = read_text;
     }
     if (settings.verbose) say("[ZELKO] Constructing symbol list and production rule list...\n");
-
-    // Both passes work on one reading of the file, so they see the same lines.
-    std::string text = read_rest(in.get());
-    in.reset();
     std::vector<std::string_view> lines = split_lines(text);
     grammar_builder builder(*g);
     builder.read_left_sides(lines);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "support/key_membership.h"
@@ -24,7 +25,7 @@ public:
     const Value& operator[](std::size_t i) const { return items_[i]; }
 
     bool contains_key(std::size_t key) const {
-        if (indexed_) return members_.contains(static_cast<std::uint32_t>(key));
+        if (members_) return members_->contains(static_cast<std::uint32_t>(key));
         for (const Value& x : items_)
             if (key_of_(x) == key) return true;
         return false;
@@ -36,8 +37,8 @@ public:
         std::size_t key = key_of_(v);
         if (contains_key(key)) return false;
         items_.push_back(v);
-        if (indexed_)
-            members_.insert(static_cast<std::uint32_t>(key));
+        if (members_)
+            members_->insert(static_cast<std::uint32_t>(key));
         else if (items_.size() > searched_limit)
             index_all();
         return true;
@@ -67,21 +68,20 @@ public:
         std::size_t key = key_of_(v);
         if (!contains_key(key)) return;
         std::erase_if(items_, [&](const Value& x) { return key_of_(x) == key; });
-        if (indexed_) members_.erase(static_cast<std::uint32_t>(key));
+        if (members_) members_->erase(static_cast<std::uint32_t>(key));
     }
 
 private:
     static constexpr std::size_t searched_limit = 8;
 
     void index_all() {
-        indexed_ = true;
-        for (const Value& x : items_) members_.insert(static_cast<std::uint32_t>(key_of_(x)));
+        members_ = std::make_unique<key_membership>();
+        for (const Value& x : items_) members_->insert(static_cast<std::uint32_t>(key_of_(x)));
     }
 
     KeyOf key_of_;
     std::vector<Value> items_;
-    key_membership members_;  // used once the set outgrows searched_limit
-    bool indexed_ = false;
+    std::unique_ptr<key_membership> members_;  // made once the set outgrows searched_limit
 };
 
 }  // namespace zelko
