@@ -188,14 +188,19 @@ struct closest {
     int distance = misspelling_distance + 1;
 };
 
+// `in_order`: the candidates are in list order without repeats already.
 closest closest_of(const std::string& name, std::vector<std::uint32_t>& candidates,
-                   const std::vector<left_side>& left_sides, edit_distance& distance) {
-    std::sort(candidates.begin(), candidates.end());  // in list order: the first closest wins, as before
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+                   const std::vector<left_side>& left_sides, edit_distance& distance, bool in_order) {
+    if (!in_order) {
+        std::sort(candidates.begin(), candidates.end());  // in list order: the first closest wins, as before
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    }
     std::uint64_t characters = character_set(name);
     closest out;
     for (std::uint32_t c : candidates) {
         const left_side& a = left_sides[c];
+        std::size_t shorter = std::min(name.size(), a.s->name.size()), longer = std::max(name.size(), a.s->name.size());
+        if (longer - shorter > static_cast<std::size_t>(misspelling_distance)) continue;
         if (std::popcount(characters ^ a.characters) > 2 * misspelling_distance) continue;
         int d = distance(name, a.s->name, misspelling_distance);
         if (d < out.distance) {
@@ -236,14 +241,14 @@ std::vector<useless_parts::misspelling> find_misspellings(const grammar& g, std:
         closest found;
         if (!indexed || t->name.size() + misspelling_distance > indexed_length) {
             for (std::size_t i = 0; i < left_sides.size(); ++i) candidates.push_back(static_cast<std::uint32_t>(i));
-            found = closest_of(t->name, candidates, left_sides, distance);
+            found = closest_of(t->name, candidates, left_sides, distance, true);
         } else {
             one_deletion.gather(t->name, candidates);
-            found = closest_of(t->name, candidates, left_sides, distance);
+            found = closest_of(t->name, candidates, left_sides, distance, false);
             if (found.distance > 1) {
                 candidates.clear();
                 two_deletions.gather(t->name, candidates);
-                found = closest_of(t->name, candidates, left_sides, distance);
+                found = closest_of(t->name, candidates, left_sides, distance, false);
             }
         }
         if (!found.best) continue;
