@@ -1,7 +1,7 @@
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "grammar/analysis.h"
 #include "support/run.h"
@@ -47,13 +47,54 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
-// Names are looked up by their text without making a string of it first.
-struct name_hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+// Numbers found by a hash and an equality test of the caller's: one array of
+// slots probed in turn, no node per entry (a grammar of 100,000 rules made
+// the node tables' cache misses a large part of its reading).
+class flat_index {
+public:
+    // The number stored under `hash` for which `same(number)` holds, or -1.
+    template <typename Same>
+    int find(std::size_t hash, Same same) const {
+        if (slots_.empty()) return -1;
+        const std::size_t mask = slots_.size() - 1;
+        const auto h = static_cast<std::uint32_t>(hash);
+        for (std::size_t i = h & mask; slots_[i].number >= 0; i = (i + 1) & mask)
+            if (slots_[i].hash == h && same(slots_[i].number)) return slots_[i].number;
+        return -1;
+    }
+
+    // Stores `number` (>= 0) under `hash`; the caller found none equal.
+    void insert(std::size_t hash, int number) {
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        place({static_cast<std::uint32_t>(hash), number});
+        ++used_;
+    }
+
+private:
+    struct slot {
+        std::uint32_t hash = 0;
+        int number = -1;
+    };
+
+    void place(slot s) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = s.hash & mask;
+        while (slots_[i].number >= 0) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+
+    void grow() {
+        std::vector<slot> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(16, 2 * old.size()), slot{});
+        for (const slot& s : old)
+            if (s.number >= 0) place(s);
+    }
+
+    std::vector<slot> slots_;
+    std::size_t used_ = 0;
 };
-using name_table = std::unordered_map<std::string, int, name_hash, std::equal_to<>>;
-using content_table = std::unordered_set<std::string, name_hash, std::equal_to<>>;
+
+std::size_t name_hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
 
 // Builds symbols and rules from the rule lines. The symbol list is indexed by
 // name and the rules by their content, so both stay cheap for large grammars.
@@ -97,6 +138,12 @@ public:
         }
     }
 
+    // Every word of a rule line has a name number once its symbols are made.
+    void take_name_ids(const std::vector<std::string_view>& words) {
+        ids_.clear();
+        for (std::string_view w : words) ids_.push_back(find_name_id(w));
+    }
+
     // Takes the symbol named `name` out of the list; null when there is none.
     symbol* unlist(const std::string& name) {
         symbol* s = find_listed(name);
@@ -122,10 +169,14 @@ private:
         }
     }
 
+    int find_name_id(std::string_view name) const {
+        return name_ids_.find(name_hash(name), [&](int id) { return g_.names[static_cast<std::size_t>(id)] == name; });
+    }
+
     int name_id(std::string_view name) {
-        if (auto it = name_ids_.find(name); it != name_ids_.end()) return it->second;
+        if (int id = find_name_id(name); id >= 0) return id;
         int id = static_cast<int>(g_.names.size());
-        name_ids_.emplace(std::string(name), id);
+        name_ids_.insert(name_hash(name), id);
         g_.names.emplace_back(name);
         return id;
     }
@@ -147,12 +198,12 @@ private:
         listed_[id] = s;
     }
 
-    symbol* find_listed(std::string_view name) const {
-        auto id = name_ids_.find(name);
-        if (id == name_ids_.end()) return nullptr;
-        auto at = static_cast<std::size_t>(id->second);
-        return at < listed_.size() ? listed_[at] : nullptr;
+    symbol* listed_by_id(int id) const {
+        auto at = static_cast<std::size_t>(id);
+        return id >= 0 && at < listed_.size() ? listed_[at] : nullptr;
     }
+
+    symbol* find_listed(std::string_view name) const { return listed_by_id(find_name_id(name)); }
 
     // Appends a symbol of that name and kind unless the list already has the name.
     void add_new_symbol(std::string_view name, int kind) {
@@ -181,25 +232,49 @@ private:
 
     void append_rule(prod_rule* r) { g_.prod_rules.push_back(r); }
 
-    // The rule's words, each followed by a space (in a buffer kept between rules).
-    const std::string& content_key(const std::vector<std::string_view>& words) {
-        key_.clear();
-        for (std::string_view w : words) key_.append(w).push_back(' ');
-        return key_;
+    // A rule from the name numbers of its words (as make_rule finds them by name).
+    prod_rule* make_rule_of_ids(std::string_view left_name, int number) {
+        auto r = std::make_unique<prod_rule>();
+        r->lhs = listed_by_id(ids_[0]);
+        if (!r->lhs) missing_left_side(left_name);
+        r->rhs.reserve(ids_.size() - 1);
+        for (std::size_t k = 1; k < ids_.size(); ++k)
+            if (symbol* s = listed_by_id(ids_[k])) r->rhs.push_back(s);
+        r->number = number;
+        g_.rule_store.push_back(std::move(r));
+        return g_.rule_store.back().get();
+    }
+
+    // Rules are the same when their words are: compared by name numbers, each
+    // rule's numbers kept one after another in one array.
+    std::size_t content_hash() const {
+        std::size_t h = 14695981039346656037ULL;
+        for (int id : ids_) h = (h ^ static_cast<std::size_t>(id)) * 1099511628211ULL;
+        return h ^ (h >> 29);
+    }
+
+    bool same_content(int content) const {
+        auto at = static_cast<std::size_t>(content);
+        std::size_t begin = content_starts_[at], end = content_starts_[at + 1];
+        return end - begin == ids_.size() && std::equal(ids_.begin(), ids_.end(), content_ids_.begin() + static_cast<std::ptrdiff_t>(begin));
     }
 
     // The number is used up even when the rule turns out to be a duplicate.
     void add_rule_unique(const std::vector<std::string_view>& words, std::string_view line, int line_index) {
         int number = next_rule_number_++;
-        const std::string& key = content_key(words);
-        if (!rule_contents_.insert(key).second) {
+        take_name_ids(words);
+        std::size_t hash = content_hash();
+        if (rule_contents_.find(hash, [&](int content) { return same_content(content); }) >= 0) {
             say("[ZELKO] Warning: duplicate production rule #%d => ignored\n", line_index + 1);
             say("        %s\n", std::string(line).c_str());
             g_.dropped_duplicate = true;
             if (settings.exit_on_error) zelko_exit(2);
             return;
         }
-        prod_rule* r = make_rule(words, number);
+        rule_contents_.insert(hash, static_cast<int>(content_starts_.size() - 1));
+        content_ids_.insert(content_ids_.end(), ids_.begin(), ids_.end());
+        content_starts_.push_back(content_ids_.size());
+        prod_rule* r = make_rule_of_ids(words[0], number);
         r->case_number = line_index;
         append_rule(r);
     }
@@ -207,11 +282,13 @@ private:
     grammar& g_;
     int symbol_count_ = 0;
     int next_rule_number_ = 0;
-    name_table name_ids_;
+    flat_index name_ids_;          // name -> name_id (the name is g_.names[name_id])
     std::vector<symbol*> listed_;  // name_id -> the listed symbol of that name, or null
-    content_table rule_contents_;
+    flat_index rule_contents_;     // the rules read so far, by their words
+    std::vector<int> content_ids_;                   // their words' name numbers, rule after rule
+    std::vector<std::size_t> content_starts_{0};     // where each rule's numbers begin (and the end)
     std::vector<std::string_view> words_;  // the words of the line being read
-    std::string key_;                      // the content key being built
+    std::vector<int> ids_;                 // their name numbers
 };
 
 // Gives every rule the grammar-file lines of its alternative and marks the
