@@ -1,11 +1,9 @@
 // An insertion-ordered set of small integer keys: the order of first insertion is
 // the contract (it decides numbering and table order); an index beside the list
-// answers membership without a walk, in room that grows with the set. A set of
-// a few values (most of them) is searched instead and has no index.
+// answers membership without a walk, in room that grows with the set.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "support/key_membership.h"
@@ -24,23 +22,13 @@ public:
     bool empty() const { return items_.empty(); }
     const Value& operator[](std::size_t i) const { return items_[i]; }
 
-    bool contains_key(std::size_t key) const {
-        if (members_) return members_->contains(static_cast<std::uint32_t>(key));
-        for (const Value& x : items_)
-            if (key_of_(x) == key) return true;
-        return false;
-    }
+    bool contains_key(std::size_t key) const { return members_.contains(static_cast<std::uint32_t>(key)); }
     bool contains(const Value& v) const { return contains_key(key_of_(v)); }
 
     // Appends `v` unless a value with its key is present; true when appended.
     bool add(const Value& v) {
-        std::size_t key = key_of_(v);
-        if (contains_key(key)) return false;
+        if (!members_.insert(static_cast<std::uint32_t>(key_of_(v)))) return false;
         items_.push_back(v);
-        if (members_)
-            members_->insert(static_cast<std::uint32_t>(key));
-        else if (items_.size() > searched_limit)
-            index_all();
         return true;
     }
 
@@ -68,20 +56,13 @@ public:
         std::size_t key = key_of_(v);
         if (!contains_key(key)) return;
         std::erase_if(items_, [&](const Value& x) { return key_of_(x) == key; });
-        if (members_) members_->erase(static_cast<std::uint32_t>(key));
+        members_.erase(static_cast<std::uint32_t>(key));
     }
 
 private:
-    static constexpr std::size_t searched_limit = 8;
-
-    void index_all() {
-        members_ = std::make_unique<key_membership>();
-        for (const Value& x : items_) members_->insert(static_cast<std::uint32_t>(key_of_(x)));
-    }
-
     KeyOf key_of_;
     std::vector<Value> items_;
-    std::unique_ptr<key_membership> members_;  // made once the set outgrows searched_limit
+    key_membership members_;
 };
 
 }  // namespace zelko
