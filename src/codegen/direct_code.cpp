@@ -1,5 +1,7 @@
 #include "codegen/direct_code.h"
 
+#include <cctype>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -18,6 +20,56 @@ std::string name_of(label l) {
     std::string name = prefix[static_cast<int>(l.first)];
     if (l.first != block::error && l.first != block::accept) name += std::to_string(l.second);
     return name;
+}
+
+// The identifiers of C code, outside its literals and comments.
+std::vector<std::string> identifiers_of(const std::string& code) {
+    std::vector<std::string> names;
+    const auto word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (std::size_t i = 0; i < code.size();) {
+        const char c = code[i];
+        if (c == '"' || c == '\'') {
+            for (++i; i < code.size() && code[i] != c && code[i] != '\n'; ++i)
+                if (code[i] == '\\') ++i;
+            ++i;
+        } else if (code.compare(i, 2, "//") == 0) {
+            i = code.find('\n', i);
+        } else if (code.compare(i, 2, "/*") == 0) {
+            i = code.find("*/", i + 2);
+            if (i != std::string::npos) i += 2;
+        } else if (word_char(c)) {
+            std::size_t end = i;
+            while (end < code.size() && word_char(code[end])) ++end;
+            if (!std::isdigit(static_cast<unsigned char>(c))) names.push_back(code.substr(i, end - i));
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return names;
+}
+
+// Whether an action means the same in the parse function as in the action
+// function: not when it leaves that function (return), keeps state of its
+// own (static), jumps to a label, or names the function's parameter or the
+// value pointers' array itself.
+bool can_stand_inline(const std::string& code) {
+    static const std::set<std::string, std::less<>> refused = {"return", "static", "goto", "__label__", "sa"};
+    for (const std::string& name : identifiers_of(code)) {
+        if (refused.count(name) || name.starts_with("sym_value") || name.starts_with("SYM_VALUE")) return false;
+    }
+    return true;
+}
+
+// The numbers I of the values zelko_vI that an action names.
+std::set<int> named_values(const std::string& code) {
+    std::set<int> numbers;
+    for (const std::string& name : identifiers_of(code)) {
+        if (name.size() > 7 && name.starts_with("zelko_v") &&
+            name.find_first_not_of("0123456789", 7) == std::string::npos)
+            numbers.insert(std::stoi(name.substr(7)));
+    }
+    return numbers;
 }
 
 // Case values grouped by the block they jump to.
@@ -39,7 +91,7 @@ public:
             pending_.erase(pending_.begin());
             write_block(l);
         }
-        std::string out = "static int zelko_direct_parse(struct zelko_parse *parse)\n   {\n   ZELKO_DIRECT_START;\n";
+        std::string out = "ZELKO_NO_INLINE static int zelko_direct_parse(struct zelko_parse *zelko_record)\n   {\n   ZELKO_DIRECT_START;\n";
         out += "   goto " + name_of(entry(0)) + ";\n";
         // A check falls through to its row, which has a label when a shift enters it.
         for (const auto& [l, text] : blocks_) {
@@ -131,7 +183,7 @@ private:
         }
         const int d = t_.default_rule[us];
         const std::string fallback = d < 0 ? jump({block::reduce, -d}) : jump({block::error, 0});
-        std::string out = "   switch (parse->token)\n      {\n";
+        std::string out = "   switch (zelko_record->token)\n      {\n";
         for (const auto& [target, columns] : groups) out += case_list(columns) + jump(target) + "\n";
         return out + "      default: " + fallback + "\n      }\n";
     }
@@ -141,7 +193,7 @@ private:
     std::string shift_block(int k) {
         const label next = entry(k);
         std::string out = name_of({block::shift, k}) + ":\n   ZELKO_DIRECT_SHIFT (" + std::to_string(k) + ");\n";
-        if (next.first == block::reduce) return out + "   parse->token = ZELKO_NO_TOKEN;\n   " + jump(next) + "\n";
+        if (next.first == block::reduce) return out + "   zelko_record->token = ZELKO_NO_TOKEN;\n   " + jump(next) + "\n";
         return out + "   ZELKO_DIRECT_READ;\n   " + jump({block::row, next.second}) + "\n";
     }
 
@@ -150,11 +202,30 @@ private:
         const int length = r_.length[r], action = r_.action[r];
         std::string out = name_of({block::reduce, rule}) + ":\n   ";
         const std::string args = std::to_string(length) + ", " + std::to_string(action);
-        if (action >= 0)
+        if (action >= 0 && r < r_.inline_action.size() && can_stand_inline(r_.inline_action[r]))
+            out += inline_action(length, r_.inline_action[r]);
+        else if (action >= 0)
             out += "ZELKO_DIRECT_REDUCE (" + args + ");\n   ";
         else
             out += "ZELKO_DIRECT_POP (" + std::to_string(length) + ");\n   ";
         return out + jump({block::go, r_.left[r]}) + "\n";
+    }
+
+    // The action's own code in a block that points its values at the stack.
+    static std::string inline_action(int length, const std::string& text) {
+        std::string out = length == 1 ? "" : "zelko_top -= " + std::to_string(length - 1) + ";\n   ";
+        out += length > 0 ? "{\n   ZELKO_DIRECT_RESULT;\n" : "{\n   ZELKO_DIRECT_EMPTY_RESULT;\n";
+        for (int i : named_values(text)) {
+            if (i < 1 || i > length) continue;
+            out += "   zelko_value *zelko_v";
+            out += std::to_string(i);
+            out += " = &zelko_top[";
+            out += std::to_string(i - 1);
+            out += "].value;\n";
+        }
+        out += "   do " + text + " while (0);\n   ZELKO_DIRECT_KEEP;\n   }\n   ";
+        if (length == 0) out += "if (zelko_top > zelko_last)\n      ZELKO_DIRECT_ROOM;\n   ";
+        return out;
     }
 
     // The target over non-terminal `a` from the state below, as the packed
@@ -170,20 +241,20 @@ private:
         }
         if (fallback < 0 && by_target.empty()) return out + "   return zelko_stop_inconsistent (\"reduction\");\n";
         if (by_target.empty()) return out + "   " + go_to(fallback) + "\n";
-        std::string text = "   switch (top[-1].state)\n      {\n";
+        std::string text = "   switch (zelko_top[-1].state)\n      {\n";
         for (const auto& [target, states] : by_target) text += case_list(states) + go_to(target) + "\n";
         const std::string otherwise = fallback < 0 ? "return zelko_stop_inconsistent (\"reduction\");" : go_to(fallback);
         return out + text + "      default: " + otherwise + "\n      }\n";
     }
 
-    std::string go_to(int target) { return "top->state = " + std::to_string(target) + "; " + jump(entry(target)); }
+    std::string go_to(int target) { return "zelko_top->state = " + std::to_string(target) + "; " + jump(entry(target)); }
 
     // Recovery runs on the stack record; the parse goes on in the state it
     // leaves on top.
     std::string error_block() {
         std::map<label, std::vector<int>> by_entry;
         for (int s = 0; s < static_cast<int>(t_.state_base.size()); ++s) by_entry[entry(s)].push_back(s);
-        std::string out = "zerror:\n   ZELKO_DIRECT_RECOVER;\n   switch (top->state)\n      {\n";
+        std::string out = "zerror:\n   ZELKO_DIRECT_RECOVER;\n   switch (zelko_top->state)\n      {\n";
         for (const auto& [target, states] : by_entry) out += case_list(states) + jump(target) + "\n";
         return out + "      default: return zelko_stop_inconsistent (\"recovery\");\n      }\n";
     }

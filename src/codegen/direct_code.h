@@ -17,6 +17,9 @@ struct direct_rules {
     std::vector<int> length;  // per rule (0 unused): the right side's symbols
     std::vector<int> left;    // per rule: the left side's symbol number
     std::vector<int> action;  // per rule: its action case, -1 for none
+    // Per rule: its action's code for the parse function to carry (values
+    // named zelko_vI), or empty to call the action function.
+    std::vector<std::string> inline_action;
 };
 
 // The most states a grammar may have for its states to become code: gcc's and

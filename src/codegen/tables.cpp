@@ -469,10 +469,13 @@ private:
     }
 
     direct_rules direct_rule_data(const std::vector<int>& action) const {
-        direct_rules rules{{0}, {0}, action};
+        direct_rules rules{{0}, {0}, action, {std::string()}};
         for (std::size_t r = 1; r < g_.prod_rules.size(); ++r) {
             rules.length.push_back(right_size(*g_.prod_rules[r]));
             rules.left.push_back(g_.prod_rules[r]->lhs->number);
+            const auto c = static_cast<std::size_t>(action[r]);
+            rules.inline_action.push_back(action[r] >= 0 && c < state.inline_actions.size() ? state.inline_actions[c]
+                                                                                          : std::string());
         }
         return rules;
     }

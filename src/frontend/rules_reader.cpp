@@ -285,6 +285,7 @@ private:
     // a directive names the grammar line of the "{" before it, and one back
     // to the output's own lines (numbered by the assembly) follows its "}".
     void add_action(const action_text& action, int before) {
+        if (settings.direct_code && !settings.line_directives) keep_inline_action(action, before);
         int v = settings.version;
         std::string& out = sa_text_;
         if (settings.line_directives) out += line_directive(action.line, state.grammar_name);
@@ -308,6 +309,24 @@ private:
         out += '\n';
         if (settings.line_directives) out += output_line_marker;
         out += "   break;\n";
+    }
+
+    // The action of the case being written as the direct-coded parse function
+    // carries it: its values are that function's pointers, not the array's.
+    void keep_inline_action(const action_text& action, int before) {
+        const auto number = static_cast<std::size_t>(state.case_number - 1);
+        if (state.inline_actions.size() <= number) state.inline_actions.resize(number + 1);
+        if (!action.closed) return;
+        std::string text(1, '{');
+        for (const action_text::piece& p : action.pieces) {
+            text += p.text;
+            if (p.value < 0) continue;
+            if (before < 0 || p.value == 0)
+                text += "zelko_v" + std::to_string(p.value) + " ";
+            else
+                text += "ZELKO_VALUE_BELOW(" + std::to_string(before - p.value + 1) + ") ";
+        }
+        state.inline_actions[number] = std::move(text);
     }
 
     // Reads one byte of an action; newlines count as lines of the grammar file.

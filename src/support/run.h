@@ -53,6 +53,10 @@ struct run_state {
     bool error_seen = false;
     int case_number = 0;   // next semantic-action case
     std::vector<char> bare_cases;  // per case: 1 when its alternative has no action of its own
+    // With -f (and no -l): per case, its action from "{" to "}" with "$$" and
+    // "$i" written as zelko_v0 and zelko_vI, for the parse function to carry;
+    // empty for a case without an action.
+    std::vector<std::string> inline_actions;
     std::vector<std::string> created_temps;  // temporary files this run created
     std::vector<staged_output> outputs;      // outputs being written under new names
     std::vector<std::unique_ptr<held_temp>> held_temps;  // temporary files kept in memory (without -k)

@@ -675,6 +675,47 @@ TEST(runtime_direct_code, a_grammar_too_big_for_it_gets_the_table_loop) {
     EXPECT_EQ(read_file("direct.c"), read_file("packed.c"));
 }
 
+// With -f the actions stand in the parse function itself, and mean there
+// what they mean in the action function: a "break" ends the action, "$$" may
+// be pointed elsewhere, names of the user's own are the user's. An action
+// that returns from the action function or keeps a static variable is still
+// called there. Words that only stand in literals and comments do not count.
+TEST(runtime_direct_code, actions_in_the_parse_function_mean_what_they_mean_in_the_action_function) {
+    const std::string grammar =
+        "#include <stdio.h>\n"
+        "static int top = 100, last, stack, parse;\n%%\n%%\n"
+        "lines : | lines line ;\n"
+        "line  : x ';'   { static int seen; printf (\"x %d\\n\", ++seen); }\n"
+        "      | y e ';' { if (*$2 > 5) { printf (\"big\\n\"); return; } printf (\"e %d\\n\", *$2); }\n"
+        "      | z e ';' { switch (*$2) { case 1: printf (\"one\\n\"); break; default: printf (\"many\\n\"); }\n"
+        "                  last = *$2; stack += last; parse = ++top;\n"
+        "                  printf (\"%d %d %d %d\\n\", top, last, stack, parse); }\n"
+        "      | w e ';' { if (*$2 == 2) break; printf (\"not two\\n\"); }\n"
+        "      ;\n"
+        "e     : n { *$$ = 1; }\n"
+        "      | e '+' n { *$$ = *$1 + 1; /* static */ printf (\"%s\", \"return \"); }\n"
+        "      | '(' e ')' { $$ = $2; }\n"
+        "      ;\n%%\n";
+    build_and_expect(grammar, {
+                                  {"x ; x ;", "x 1\nx 2\n", "", 0},
+                                  {"y n + n ;", "return e 2\n", "", 0},
+                                  {"y ( n + n + n + n + n + n ) ;", "return return return return return big\n", "", 0},
+                                  {"z n ; z ( n + n ) ;", "one\n101 1 1 101\nreturn many\n102 2 3 102\n", "", 0},
+                                  {"w n + n ; w n ;", "return not two\n", "", 0},
+                              });
+    scratch_dir dir;
+    build(grammar, {"-f"});
+    if (HasFatalFailure()) return;
+    const std::string c = read_file("parser.c");
+    const auto count = [&c](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = c.find(text); at != std::string::npos; at = c.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("   ZELKO_DIRECT_REDUCE ("), 2u);  // the static and the return
+    EXPECT_EQ(count("   ZELKO_DIRECT_RESULT;\n"), 5u);
+}
+
 // The first value's bytes of a packed array in the source, as a string
 // literal: its first character, or its first escape.
 std::size_t first_packed_byte(const std::string& c, const std::string& array, std::size_t* length) {
