@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace zelko {
@@ -12,13 +13,15 @@ namespace {
 // The blocks of the function. A row is the code of the states that share a
 // packed row and default: `check` reads the look-ahead when there is none yet
 // (a state entered by a goto), `row` dispatches on it (a shift has read it).
-enum class block { check, row, shift, reduce, go, error, accept };
+// `grow` makes room for a shift that filled the stack and `resume` goes on in
+// the state on top, after that or after a recovery.
+enum class block { check, row, shift, reduce, go, error, accept, grow, resume };
 using label = std::pair<block, int>;
 
 std::string name_of(label l) {
-    static const char* const prefix[] = {"zs", "zk", "zh", "zr", "zg", "zerror", "zaccept"};
+    static const char* const prefix[] = {"zs", "zk", "zh", "zr", "zg", "zerror", "zaccept", "zgrow", "zresume"};
     std::string name = prefix[static_cast<int>(l.first)];
-    if (l.first != block::error && l.first != block::accept) name += std::to_string(l.second);
+    if (l.first < block::error) name += std::to_string(l.second);
     return name;
 }
 
@@ -78,9 +81,23 @@ using case_groups = std::map<label, std::vector<int>>;
 class direct_writer {
 public:
     direct_writer(const packing_input& in, const packed_tables& t, const direct_rules& r) : in_(in), t_(t), r_(r) {
+        gotos_.resize(t.state_base.size());
+        for (std::size_t s = 0; s < t.state_base.size(); ++s)
+            for (const packed_entry& e : in.entries[s])
+                if (e.action >= in.goto_base) gotos_[s][e.symbol] = e.action - in.goto_base;
+        // States share a row's code when their cells and default are the
+        // same and their shifts settle alike.
+        std::map<std::tuple<int, int, std::vector<int>>, int> reps;
         for (std::size_t s = 0; s < t.state_base.size(); ++s) {
-            const std::pair<int, int> key{t.state_base[s], t.default_rule[s]};
-            rep_.push_back(reps_.try_emplace(key, static_cast<int>(s)).first->second);
+            std::vector<int> shifts;
+            for (int column = 0; column <= in.symbol_count; ++column) {
+                const auto c = static_cast<std::size_t>(t.state_base[s] + column);
+                if (c < t.cell_check.size() && t.cell_check[c] == column && t.cell_action[c] >= 0)
+                    shifts.push_back(settled(static_cast<int>(s), t.cell_action[c]));
+            }
+            const auto key = std::make_tuple(t.state_base[s], t.default_rule[s], std::move(shifts));
+            rep_.push_back(reps.try_emplace(key, static_cast<int>(s)).first->second);
+            members_[rep_.back()].push_back(static_cast<int>(s));
         }
     }
 
@@ -91,7 +108,7 @@ public:
             pending_.erase(pending_.begin());
             write_block(l);
         }
-        std::string out = "ZELKO_NO_INLINE static int zelko_direct_parse(struct zelko_parse *zelko_record)\n   {\n   ZELKO_DIRECT_START;\n";
+        std::string out = "ZELKO_DIRECT_FUNCTION zelko_direct_parse(struct zelko_parse *zelko_record)\n   {\n   ZELKO_DIRECT_START;\n";
         out += "   goto " + name_of(entry(0)) + ";\n";
         // A check falls through to its row, which has a label when a shift enters it.
         for (const auto& [l, text] : blocks_) {
@@ -109,8 +126,37 @@ private:
     const packing_input& in_;
     const packed_tables& t_;
     const direct_rules& r_;
-    std::map<std::pair<int, int>, int> reps_;
     std::vector<int> rep_;  // per state: the first state of its row and default
+    std::map<int, std::vector<int>> members_;  // per first state: the states of its row
+    std::vector<std::map<int, int>> gotos_;    // per state: its targets by non-terminal
+
+    // Where the parse stands once it is in state `t` above state `s`: a state
+    // that only reduces by a rule of one symbol without an action leaves the
+    // value as it is and goes to the target of that rule's left side from
+    // `s`, with no code to run, so the parse goes there at once (as often as
+    // such states follow each other).
+    int settled(int s, int t) const {
+        for (std::size_t steps = 0; steps < r_.length.size(); ++steps) {
+            const int d = t_.default_rule[static_cast<std::size_t>(t)];
+            if (d <= 0) return t;
+            const auto r = static_cast<std::size_t>(d);
+            if (r_.length[r] != 1 || r_.action[r] >= 0) return t;
+            const auto& from = gotos_[static_cast<std::size_t>(s)];
+            const auto next = from.find(r_.left[r]);
+            if (next == from.end()) return t;
+            t = next->second;
+        }
+        return t;
+    }
+
+    // A shift to `k` from the row of `s`: to where every state of the row settles.
+    int shift_target(int s, int k) const {
+        const std::vector<int>& states = members_.at(s);
+        const int target = settled(states.front(), k);
+        for (int m : states)
+            if (settled(m, k) != target) return k;
+        return target;
+    }
     std::set<label> used_, pending_;
     std::map<label, std::string> blocks_;
 
@@ -161,7 +207,9 @@ private:
         case block::shift: blocks_[l] = shift_block(l.second); break;
         case block::reduce: blocks_[l] = reduce_block(l.second); break;
         case block::go: blocks_[l] = goto_block(l.second); break;
-        case block::error: blocks_[l] = error_block(); break;
+        case block::error: blocks_[l] = "zerror:\n   ZELKO_DIRECT_RECOVER;\n   " + jump({block::resume, 0}) + "\n"; break;
+        case block::grow: blocks_[l] = "zgrow:\n   ZELKO_DIRECT_GROW;\n   " + jump({block::resume, 0}) + "\n"; break;
+        case block::resume: blocks_[l] = resume_block(); break;
         case block::accept: blocks_[l] = "zaccept:\n   ZELKO_DIRECT_ACCEPT;\n"; break;
         }
     }
@@ -178,8 +226,10 @@ private:
         case_groups groups;
         for (int column = 0; column <= in_.symbol_count; ++column) {
             const auto c = static_cast<std::size_t>(base + column);
-            if (c < t_.cell_check.size() && t_.cell_check[c] == column)
-                groups[jump_of(t_.cell_action[c])].push_back(column);
+            if (c < t_.cell_check.size() && t_.cell_check[c] == column) {
+                const int action = t_.cell_action[c];
+                groups[jump_of(action >= 0 ? shift_target(s, action) : action)].push_back(column);
+            }
         }
         const int d = t_.default_rule[us];
         const std::string fallback = d < 0 ? jump({block::reduce, -d}) : jump({block::error, 0});
@@ -192,6 +242,7 @@ private:
     // the next token at once unless it only reduces.
     std::string shift_block(int k) {
         const label next = entry(k);
+        use({block::grow, 0});
         std::string out = name_of({block::shift, k}) + ":\n   ZELKO_DIRECT_SHIFT (" + std::to_string(k) + ");\n";
         if (next.first == block::reduce) return out + "   zelko_record->token = ZELKO_NO_TOKEN;\n   " + jump(next) + "\n";
         return out + "   ZELKO_DIRECT_READ;\n   " + jump({block::row, next.second}) + "\n";
@@ -228,33 +279,36 @@ private:
         return out;
     }
 
-    // The target over non-terminal `a` from the state below, as the packed
-    // goto column and its default give it.
+    // The target over non-terminal `a` from the state below, settled (see
+    // `settled`), for each state that has one; the most common is the
+    // default.
     std::string goto_block(int a) {
-        const auto ua = static_cast<std::size_t>(a);
-        const int column = t_.goto_column[ua], fallback = t_.goto_default[ua];
         std::string out = name_of({block::go, a}) + ":\n";
         std::map<int, std::vector<int>> by_target;
-        for (int s = 0; s < static_cast<int>(t_.state_base.size()); ++s) {
-            const auto c = static_cast<std::size_t>(column + s);
-            if (c < t_.cell_check.size() && t_.cell_check[c] == s) by_target[t_.cell_action[c]].push_back(s);
+        for (std::size_t s = 0; s < gotos_.size(); ++s) {
+            const auto target = gotos_[s].find(a);
+            if (target != gotos_[s].end())
+                by_target[settled(static_cast<int>(s), target->second)].push_back(static_cast<int>(s));
         }
-        if (fallback < 0 && by_target.empty()) return out + "   return zelko_stop_inconsistent (\"reduction\");\n";
-        if (by_target.empty()) return out + "   " + go_to(fallback) + "\n";
+        if (by_target.empty()) return out + "   return zelko_stop_inconsistent (\"reduction\");\n";
+        auto common = by_target.begin();
+        for (auto it = by_target.begin(); it != by_target.end(); ++it)
+            if (it->second.size() > common->second.size()) common = it;
+        if (by_target.size() == 1) return out + "   " + go_to(common->first) + "\n";
         std::string text = "   switch (zelko_top[-1].state)\n      {\n";
-        for (const auto& [target, states] : by_target) text += case_list(states) + go_to(target) + "\n";
-        const std::string otherwise = fallback < 0 ? "return zelko_stop_inconsistent (\"reduction\");" : go_to(fallback);
-        return out + text + "      default: " + otherwise + "\n      }\n";
+        for (const auto& [target, states] : by_target)
+            if (target != common->first) text += case_list(states) + go_to(target) + "\n";
+        return out + text + "      default: " + go_to(common->first) + "\n      }\n";
     }
 
     std::string go_to(int target) { return "zelko_top->state = " + std::to_string(target) + "; " + jump(entry(target)); }
 
-    // Recovery runs on the stack record; the parse goes on in the state it
-    // leaves on top.
-    std::string error_block() {
+    // Recovery and stack growth run on the stack record; the parse goes on
+    // in the state they leave on top.
+    std::string resume_block() {
         std::map<label, std::vector<int>> by_entry;
         for (int s = 0; s < static_cast<int>(t_.state_base.size()); ++s) by_entry[entry(s)].push_back(s);
-        std::string out = "zerror:\n   ZELKO_DIRECT_RECOVER;\n   switch (zelko_top->state)\n      {\n";
+        std::string out = "zresume:\n   switch (zelko_top->state)\n      {\n";
         for (const auto& [target, states] : by_entry) out += case_list(states) + jump(target) + "\n";
         return out + "      default: return zelko_stop_inconsistent (\"recovery\");\n      }\n";
     }

@@ -92,13 +92,14 @@ std::vector<example> examples() {
 class runtime_examples : public ::testing::TestWithParam<c_build> {};
 
 // Also with -l (the #line directives change nothing in what the parser
-// does) and with -p; those two compile at -O2, whose flow analysis warns
-// about what -O1 does not look at.
+// does), with -p and with -f (whose stack grows in one place for every
+// shift: the 1,000,000-deep nesting); those compile at -O2, whose flow
+// analysis warns about what -O1 does not look at.
 TEST_P(runtime_examples, compile_cleanly_and_give_the_expected_results) {
     const struct {
         const char* option;
         const char* flags;
-    } variants[] = {{"", ""}, {"-l", "-O2"}, {"-p", "-O2"}};
+    } variants[] = {{"", ""}, {"-l", "-O2"}, {"-p", "-O2"}, {"-f", "-O2"}};
     for (const example& ex : examples())
         for (const auto& variant : variants) {
             SCOPED_TRACE(ex.grammar + " " + variant.option + " " + variant.flags);

@@ -588,22 +588,28 @@ TEST(runtime_linking, two_versions_link_into_one_program) {
 }
 
 // The examples under the sanitizers: recovery, a 1,000,000-deep nesting,
-// no leak, no bad access.
+// no leak, no bad access; as the table loop and as code (-f).
 TEST(runtime_memory, examples_run_clean_under_the_sanitizers) {
-    scratch_dir dir;
-    std::string console;
-    ASSERT_EQ(generate_parser(example_file("calc/calc.zy"), {"calc.c"}, &console), 0) << console;
-    ASSERT_EQ(generate_parser(example_file("json/json.zy"), {"json.c", "-n"}, &console), 0) << console;
-    ASSERT_EQ(compile_parser(first_build(), "calc.c", "calc", sanitizers), "");
-    ASSERT_EQ(compile_parser(first_build(), "json.c", "json", sanitizers), "");
-    program_run calc = run_program("calc", "1 +\n2\n* 3\n(4)\n");
-    EXPECT_EQ(calc.out, "2\n4\n");
-    EXPECT_EQ(calc.status, 1);
-    EXPECT_EQ(calc.err.find("Sanitizer"), std::string::npos) << calc.err;
-    program_run deep = run_program("json", std::string(1000000, '[') + std::string(1000000, ']'));
-    EXPECT_EQ(deep.out, "valid, depth 1000000\n");
-    EXPECT_EQ(deep.err, "");
-    EXPECT_EQ(deep.status, 0);
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{}, std::vector<std::string>{"-f"}}) {
+        SCOPED_TRACE(mode.empty() ? "table loop" : "-f");
+        scratch_dir dir;
+        std::string console;
+        std::vector<std::string> calc_args{"calc.c"}, json_args{"json.c", "-n"};
+        calc_args.insert(calc_args.end(), mode.begin(), mode.end());
+        json_args.insert(json_args.end(), mode.begin(), mode.end());
+        ASSERT_EQ(generate_parser(example_file("calc/calc.zy"), calc_args, &console), 0) << console;
+        ASSERT_EQ(generate_parser(example_file("json/json.zy"), json_args, &console), 0) << console;
+        ASSERT_EQ(compile_parser(first_build(), "calc.c", "calc", sanitizers), "");
+        ASSERT_EQ(compile_parser(first_build(), "json.c", "json", sanitizers), "");
+        program_run calc = run_program("calc", "1 +\n2\n* 3\n(4)\n");
+        EXPECT_EQ(calc.out, "2\n4\n");
+        EXPECT_EQ(calc.status, 1);
+        EXPECT_EQ(calc.err.find("Sanitizer"), std::string::npos) << calc.err;
+        program_run deep = run_program("json", std::string(1000000, '[') + std::string(1000000, ']'));
+        EXPECT_EQ(deep.out, "valid, depth 1000000\n");
+        EXPECT_EQ(deep.err, "");
+        EXPECT_EQ(deep.status, 0);
+    }
 }
 
 // With -p and -h the packed arrays are read from the table file, one line
@@ -714,6 +720,37 @@ TEST(runtime_direct_code, actions_in_the_parse_function_mean_what_they_mean_in_t
     };
     EXPECT_EQ(count("   ZELKO_DIRECT_REDUCE ("), 2u);  // the static and the return
     EXPECT_EQ(count("   ZELKO_DIRECT_RESULT;\n"), 5u);
+}
+
+// With -f a state that only reduces by a rule of one symbol without an
+// action has no code on the way: the shift of a digit goes straight to the
+// state after the term it makes (x, f and t are passed over), the goto of
+// f to that of t, and the values come through; a syntax error there is
+// seen in the same state as without -f.
+TEST(runtime_direct_code, states_that_only_pass_a_value_on_are_passed_over) {
+    const std::string grammar = "#include <stdio.h>\n#define ZELKO_USER_LEXER digit_lex\n"
+                                "static int digit_lex(int *value);\n%%\n%%\n"
+                                "lines : | lines s ;\n"
+                                "s : e ';' { printf (\"%d\\n\", *$1); } | error ';' { printf (\"error\\n\"); } ;\n"
+                                "e : t | e '+' t { *$$ = *$1 + *$3; } ;\n"
+                                "t : f | t '*' f { *$$ = *$1 * *$3; } ;\n"
+                                "f : x | '(' e ')' { $$ = $2; } ;\n"
+                                "x : d ;\n%%\n"
+                                "static int digit_lex(int *value)\n"
+                                "   {\n"
+                                "   int c = getchar ();\n"
+                                "   while (c == ' ')\n"
+                                "      c = getchar ();\n"
+                                "   if (c == EOF || c == '\\n')\n"
+                                "      return ZELKO_END;\n"
+                                "   *value = c - '0';\n"
+                                "   return c >= '0' && c <= '9' ? ZELKO_TOKEN (\"d\") : ZELKO_CHAR (c);\n"
+                                "   }\n";
+    build_and_expect(grammar, {
+                                  {"2 + 3 * (4 + 1) ; 7 ;", "17\n7\n", "", 0},
+                                  {"((((9)))) ; 2 * 3 * 4 ;", "9\n24\n", "", 0},
+                                  {"2 3 ; 4 ;", "error\n4\n", "syntax error at d; expected: ';' '+'\n", 1},
+                              });
 }
 
 // The first value's bytes of a packed array in the source, as a string
