@@ -100,7 +100,7 @@ shape_sizes() {
     case $1 in
     nullable) echo 6250 12500 25000 50000 ;;  # two rules per level
     alternatives) echo 1250 2500 5000 10000 ;;
-    layered | operators) echo 125 250 500 1000 ;;  # the states hold every level: quadratic by nature
+    layered | operators) echo 125 250 500 1000 2000 3000 ;;  # the states hold every level: quadratic by nature
     *) echo 12500 25000 50000 100000 ;;
     esac
 }

@@ -153,7 +153,8 @@ private:
     bool pieces_from(list_id src, std::size_t from, std::vector<term_view::piece>& out, list_id watched = -1) const;
     std::size_t depth(std::size_t list) const;
     void copy_whole(list_id dst, list_id src);
-    bool append_new(std::size_t dst, term_view::piece terms);
+    bool append_new(std::size_t dst, term_view::piece terms, std::size_t& missing);
+    std::size_t lacking(std::uint32_t dst_bits, std::uint32_t src_bits) const;
 
     std::uint32_t words_;
     std::vector<std::vector<std::uint16_t>> lists_;  // per list: its own terms

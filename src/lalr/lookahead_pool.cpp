@@ -173,6 +173,14 @@ bool lookahead_pool::unite_from(list_id dst, list_id src, std::uint32_t& from) {
             return true;
         }
     }
+    // A long range against two bitsets: the terms dst lacks are counted
+    // first, so a union that brings nothing reads no term, and one that
+    // brings a few stops at the last of them.
+    std::size_t missing = ~std::size_t{0};
+    if (end - start >= words_ && bits_at_[d] != no_bits && bits_at_[sr] != no_bits) {
+        missing = lacking(bits_at_[d], bits_at_[sr]);
+        if (missing == 0) return false;
+    }
     // The terms to hand on: copied first when dst's own storage is one of
     // them (it may move as dst grows; when both are one list nothing is appended).
     if (pieces_from(src, start, scratch_pieces_, dst)) {
@@ -181,13 +189,26 @@ bool lookahead_pool::unite_from(list_id dst, list_id src, std::uint32_t& from) {
         scratch_pieces_.assign(1, term_view::piece(scratch_terms_));
     }
     bool added = false;
-    for (const term_view::piece& p : scratch_pieces_) added |= append_new(d, p);
+    for (const term_view::piece& p : scratch_pieces_) {
+        added |= append_new(d, p, missing);
+        if (missing == 0) break;
+    }
     return added;
 }
 
-// Appends the terms of `terms` that dst lacks. While dst is short it is
-// searched; once it has a bitset, the plain loop.
-bool lookahead_pool::append_new(std::size_t d, term_view::piece terms) {
+// How many terms of bitset `src` bitset `dst` lacks.
+std::size_t lookahead_pool::lacking(std::uint32_t dst, std::uint32_t src) const {
+    const std::uint64_t* to = bitset(dst);
+    const std::uint64_t* from = bitset(src);
+    std::size_t count = 0;
+    for (std::uint32_t w = 0; w < words_; ++w) count += static_cast<std::size_t>(std::popcount(from[w] & ~to[w]));
+    return count;
+}
+
+// Appends the terms of `terms` that dst lacks, at most `missing` of them
+// (counted down: the terms left once that many came are in dst already).
+// While dst is short it is searched; once it has a bitset, the plain loop.
+bool lookahead_pool::append_new(std::size_t d, term_view::piece terms, std::size_t& missing) {
     bool added = false;
     std::size_t i = 0, n = terms.size();
     // A short list (its own terms are all of it) against many terms: its
@@ -213,12 +234,13 @@ bool lookahead_pool::append_new(std::size_t d, term_view::piece terms) {
         std::vector<std::uint16_t>& target = lists_[d];
         make_room(target);
         std::uint64_t* bits = bitset(bits_at_[d]);
-        for (; i < n; ++i) {
+        for (; i < n && missing != 0; ++i) {
             std::uint16_t t = terms[i];
             std::uint64_t bit = std::uint64_t{1} << (t % 64u);
             if (bits[t / 64u] & bit) continue;
             bits[t / 64u] |= bit;
             target.push_back(t);
+            --missing;
             added = true;
         }
     }
@@ -226,7 +248,8 @@ bool lookahead_pool::append_new(std::size_t d, term_view::piece terms) {
 }
 
 bool lookahead_pool::unite(list_id dst, const std::vector<std::uint16_t>& terms) {
-    return append_new(static_cast<std::size_t>(dst), term_view::piece(terms));
+    std::size_t unbounded = ~std::size_t{0};
+    return append_new(static_cast<std::size_t>(dst), term_view::piece(terms), unbounded);
 }
 
 }  // namespace zelko

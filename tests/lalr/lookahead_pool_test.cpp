@@ -3,6 +3,7 @@
 // lists that begin as others (by reference, or by copy when too deep).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <vector>
@@ -129,5 +130,59 @@ TEST(LookaheadPool, ListsBegunAsOthersAnswerLikePlainOrderedSets) {
             for (int t = 0; t < std::min(c.terminals, 2000); ++t)
                 ASSERT_EQ(pool.contains(ref.ids[l], static_cast<std::uint16_t>(t)), ref.holds(l, static_cast<std::uint16_t>(t)))
                     << "released, list " << l << " term " << t;
+    }
+}
+
+// A union of a long list into a long one that holds all of it but a few
+// terms: the missing terms arrive in the source's order wherever they stand
+// (first, middle, last, spread, none), also when the source begins as
+// another list, and after its range was handed on in part.
+TEST(LookaheadPool, UnionOfLongListsBringsOnlyTheMissingTermsInOrder) {
+    struct missing_case {
+        const char* name;
+        std::vector<int> missing;  // positions of the source dst lacks
+        bool referenced_source;    // the source begins as another list
+        std::uint32_t from;        // how much of the source was handed on before
+    };
+    const int terminals = 1000, length = 300;
+    const std::vector<missing_case> cases = {
+        {"none", {}, false, 0},
+        {"first", {0}, false, 0},
+        {"middle", {150}, false, 0},
+        {"last", {length - 1}, false, 0},
+        {"spread", {3, 77, 151, 298}, false, 0},
+        {"none, referenced", {}, true, 0},
+        {"spread, referenced", {5, 200, 299}, true, 0},
+        {"after a handed-on part", {250, 260}, false, 200},
+        {"behind the handed-on part", {20, 260}, false, 200},
+    };
+    for (const missing_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lookahead_pool pool(terminals);
+        reference_lists ref{pool, {}, {}, {}};
+        ref.make();  // 0: the source, or what it begins as
+        ref.make();  // 1: the destination
+        ref.make();  // 2: the source when it begins as list 0
+        std::vector<std::uint16_t> terms;
+        for (int i = 0; i < length; ++i) terms.push_back(static_cast<std::uint16_t>((i * 7 + 3) % terminals));
+        int src = c.referenced_source ? 2 : 0;
+        int split = c.referenced_source ? length / 2 : length;
+        for (int i = 0; i < split; ++i) ref.add(0, terms[static_cast<std::size_t>(i)]);
+        if (c.referenced_source) {
+            std::uint32_t whole = 0;
+            ref.unite(2, 0, whole);
+            for (int i = split; i < length; ++i) ref.add(2, terms[static_cast<std::size_t>(i)]);
+        }
+        for (int i = length - 1; i >= 0; --i)
+            if (std::find(c.missing.begin(), c.missing.end(), i) == c.missing.end())
+                ref.add(1, terms[static_cast<std::size_t>(i)]);
+        ref.add(1, 999);
+        std::uint32_t from = c.from;
+        ref.unite(1, src, from);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(from, static_cast<std::uint32_t>(length));
+        EXPECT_EQ(pool.terms(ref.ids[1]), ref.order[1]);
+        for (int t = 0; t < terminals; ++t)
+            ASSERT_EQ(pool.contains(ref.ids[1], static_cast<std::uint16_t>(t)), ref.holds(1, static_cast<std::uint16_t>(t)));
     }
 }
