@@ -109,7 +109,34 @@ private:
     }
 };
 
-// Bases for all rows, the longest first (a stable order): rows[0 .. split)
+// The columns from a row's first entry to its last.
+int width_of(const std::vector<packed_entry>& row) {
+    if (row.empty()) return 0;
+    const auto [lo, hi] = std::minmax_element(row.begin(), row.end(), [](const packed_entry& a, const packed_entry& b) {
+        return a.symbol < b.symbol;
+    });
+    return hi->symbol - lo->symbol + 1;
+}
+
+// The order rows are placed in (a stable one): the widest first (from its
+// first entry to its last), and of those the most entries first. The wide
+// rows go in while the cells still have room for them; the narrow ones
+// fill the gaps.
+std::vector<int> placing_order(const std::vector<std::vector<packed_entry>>& rows) {
+    std::vector<int> order(rows.size()), width(rows.size(), 0);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        order[r] = static_cast<int>(r);
+        width[r] = width_of(rows[r]);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+        if (width[ua] != width[ub]) return width[ua] > width[ub];
+        return rows[ua].size() > rows[ub].size();
+    });
+    return order;
+}
+
+// Bases for all rows, placed in `order`: rows[0 .. split)
 // are action rows with columns 0 .. action_span - 1, the others goto
 // columns over goto_span states. Rows of one kind with the same entries
 // share a base; every other row has a base of its own, which keeps a
@@ -117,13 +144,8 @@ private:
 // An empty row takes the lowest base that no other row has: a cell it meets
 // belongs to a row at another base and so holds another column. Answers
 // the number of cells that every row's span fits into.
-int place_rows(const std::vector<std::vector<packed_entry>>& rows, std::size_t split, int action_span,
-               int goto_span, std::vector<int>& base) {
-    std::vector<int> order(rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r) order[r] = static_cast<int>(r);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return rows[static_cast<std::size_t>(a)].size() > rows[static_cast<std::size_t>(b)].size();
-    });
+int place_rows(const std::vector<std::vector<packed_entry>>& rows, const std::vector<int>& order, std::size_t split,
+               int action_span, int goto_span, std::vector<int>& base) {
     std::map<std::pair<bool, std::vector<std::pair<int, int>>>, int> placed;
     packer p;
     base.assign(rows.size(), 0);
@@ -192,8 +214,9 @@ packed_tables pack_tables(const packing_input& in) {
     // columns fill the rows' gaps.
     std::vector<std::vector<packed_entry>> rows = std::move(actions);
     for (auto& column : gotos) rows.push_back(std::move(column));
+    // The rows in one array of cells, the widest first.
     std::vector<int> base;
-    const int cells = place_rows(rows, n, in.symbol_count + 1, static_cast<int>(n), base);
+    const int cells = place_rows(rows, placing_order(rows), n, in.symbol_count + 1, static_cast<int>(n), base);
     out.state_base.assign(base.begin(), base.begin() + static_cast<long>(n));
     out.goto_column.assign(base.begin() + static_cast<long>(n), base.end());
     out.cell_check.assign(static_cast<std::size_t>(cells), -1);
@@ -224,7 +247,7 @@ packed_storage storage_of(const std::vector<int>& values) {
     if (values.empty()) return {1, 0};
     const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
     const long long span = static_cast<long long>(*hi) - *lo;
-    return {span <= UCHAR_MAX ? 1 : span <= USHRT_MAX ? 2 : 4, *lo};
+    return {span == 0 && values.size() > 1 ? 0 : span <= UCHAR_MAX ? 1 : span <= USHRT_MAX ? 2 : 4, *lo};
 }
 
 namespace {
@@ -272,6 +295,10 @@ void write_packed_array(std::FILE* f, const std::string& macro, const std::strin
     }
     std::fprintf(f, "#define %s_BYTES %d\n#define %s_LOW (%d)\n", macro.c_str(), storage.bytes, macro.c_str(),
                  storage.low);
+    if (storage.bytes == 0) {
+        std::fprintf(f, "#define %s_COUNT %zu\n", macro.c_str(), stored.size());
+        return;
+    }
     std::fprintf(f, "static const unsigned char %s[] =\n%s;\n", name.c_str(), string_literal_lines(bytes).c_str());
 }
 

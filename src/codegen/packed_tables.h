@@ -44,15 +44,16 @@ struct packed_tables {
 // Chooses the defaults and packs the rows as the parser's start-up does: the
 // most common reduction of a state is its default (none in a state with an
 // error row, so that an error is seen where recovery can start); the most
-// common target of a non-terminal is its default; rows go largest first to
-// the lowest base where they fit, or after all others when 64 tries find no gap.
+// common target of a non-terminal is its default; rows go to the lowest base
+// where they fit, the widest first (from the first entry to the last).
 packed_tables pack_tables(const packing_input& input);
 
 // The smallest C integer type that holds every value of `values` (and `extra`).
 std::string smallest_c_type(const std::vector<int>& values, int extra = 0);
 
 // How a packed array stands in the source: `bytes` bytes per value (1, 2
-// or 4), low byte first, each value less `low` (the smallest value).
+// or 4), low byte first, each value less `low` (the smallest value); no
+// bytes at all when every value of two or more is `low`.
 struct packed_storage {
     int bytes;
     int low;
@@ -62,7 +63,8 @@ packed_storage storage_of(const std::vector<int>& values);
 // Writes `values` as one string literal, "static const unsigned char
 // name[] = "...";", with "#define MACRO_BYTES b" and "#define MACRO_LOW (l)"
 // for the parser to read it back (an empty array holds one 0). A compiler
-// reads a string literal many times faster than as many numbers.
+// reads a string literal many times faster than as many numbers. An array
+// of one value repeated is only "#define MACRO_COUNT n" besides.
 void write_packed_array(std::FILE* f, const std::string& macro, const std::string& name,
                         const std::vector<int>& values);
 

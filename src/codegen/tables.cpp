@@ -403,9 +403,14 @@ private:
         const packed_tables t = pack_tables(packing_);
         std::FILE* f = text_;
         std::fprintf(f, "%s ZELKO_PACKED 1\n", define);
+        // Only non-terminals have goto columns: the columns of the symbols
+        // after the last of them (the terminals, as a rule) are left out.
+        const auto columns = static_cast<long>(last_left_side() + 1);
+        const std::vector<int> goto_column(t.goto_column.begin(), t.goto_column.begin() + columns),
+            goto_default(t.goto_default.begin(), t.goto_default.begin() + columns);
         const std::pair<const char*, const std::vector<int>*> arrays[] = {
             {"STATE_BASE", &t.state_base},   {"DEFAULT_RULE", &t.default_rule}, {"CELL_CHECK", &t.cell_check},
-            {"CELL_ACTION", &t.cell_action}, {"GOTO_COLUMN", &t.goto_column},   {"GOTO_DEFAULT", &t.goto_default}};
+            {"CELL_ACTION", &t.cell_action}, {"GOTO_COLUMN", &goto_column},     {"GOTO_DEFAULT", &goto_default}};
         for (const auto& [name, values] : arrays) write_packed(f, name, *values);
         // Per rule its action case, -1 for an alternative without an action.
         std::vector<int> action{-1};
@@ -413,12 +418,29 @@ private:
             const auto c = static_cast<std::size_t>(g_.prod_rules[r]->case_number);
             action.push_back(c < state.bare_cases.size() && state.bare_cases[c] ? -1 : g_.prod_rules[r]->case_number);
         }
-        write_packed(f, "RULE_ACTION", action);
+        write_packed(f, "RULE_ACTION", rule_action_codes(action));
         write_packed_symbols(f, count);
         write_packed_rules(f);
         std::fprintf(f, "%s ZELKO_CELL_COUNT %zu\n", define, t.cell_check.size());
         if (table_file_) write_fingerprint(f);
         if (settings.direct_code) write_direct_parser(t, action);
+    }
+
+    // The highest symbol number that is a rule's left side.
+    int last_left_side() const {
+        int last = 0;
+        for (const prod_rule* r : g_.prod_rules) last = std::max(last, r->lhs->number);
+        return last;
+    }
+
+    // Rule r's action case as written: 0 for none, else the case less r,
+    // plus 2 (1 when rule r has case r - 1, as most have), which one byte
+    // holds, and which takes no room at all when every rule has it.
+    static std::vector<int> rule_action_codes(const std::vector<int>& action) {
+        std::vector<int> codes;
+        for (std::size_t r = 0; r < action.size(); ++r)
+            codes.push_back(action[r] < 0 ? 0 : action[r] - static_cast<int>(r) + 2);
+        return codes;
     }
 
     // The symbols' names, ended by NUL bytes, in number order: the

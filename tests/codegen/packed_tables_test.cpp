@@ -200,7 +200,8 @@ std::vector<unsigned char> literal_bytes(const std::string& text) {
 
 // A packed array is a string literal of `bytes` bytes per value, low byte
 // first, above `low`; every byte that is no plain character is an octal
-// escape, of three digits when a digit follows.
+// escape, of three digits when a digit follows. An array of one value
+// repeated needs no bytes.
 TEST(packed_tables, arrays_are_written_as_string_literals) {
     const struct {
         std::vector<int> values;
@@ -213,6 +214,9 @@ TEST(packed_tables, arrays_are_written_as_string_literals) {
         {{0, 300}, "#define M_BYTES 2\n#define M_LOW (0)\nstatic const unsigned char a[] =\n\"\\0\\0,\\1\";\n"},
         {{-6511, 70000 - 6511},
          "#define M_BYTES 4\n#define M_LOW (-6511)\nstatic const unsigned char a[] =\n\"\\0\\0\\0\\0p\\21\\1\\0\";\n"},
+        // one value repeated: no bytes, only the count
+        {{7, 7, 7}, "#define M_BYTES 0\n#define M_LOW (7)\n#define M_COUNT 3\n"},
+        {{7}, "#define M_BYTES 1\n#define M_LOW (7)\nstatic const unsigned char a[] =\n\"\\0\";\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(packed_text(c.values), c.text);
 }

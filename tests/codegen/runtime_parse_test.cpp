@@ -771,7 +771,8 @@ std::size_t first_packed_byte(const std::string& c, const std::string& array, st
 // still checks what it reads and stops with status 2 on damaged arrays.
 TEST(runtime_packed_tables, replace_the_parsing_table_and_are_checked) {
     scratch_dir dir;
-    const std::string grammar = "%%\n%%\ns : s x { printf (\"x\\n\"); } | y ;\n%%\n";
+    // s leads to two states (from the start and after '('): its goto column has a cell.
+    const std::string grammar = "%%\n%%\ns : s x { printf (\"x\\n\"); } | y | '(' s ')' ;\n%%\n";
     build("#include <stdio.h>\n" + grammar, {"-p"});
     if (HasFatalFailure()) return;
     const std::string c = read_file("parser.c");
@@ -781,6 +782,7 @@ TEST(runtime_packed_tables, replace_the_parsing_table_and_are_checked) {
                      "static const unsigned char zelko_p_cell_check0[] =\n\""),
               std::string::npos);
     const std::vector<parse_case> cases{{"y x x", "x\nx\n", "", 0},
+                                        {"( y x ) x", "x\nx\n", "", 0},
                                         {"y y", "", "line 1: syntax error at y; expected: x end of input\n", 1}};
     expect_cases(cases);
     // with the parts outside the loop at the program's level of optimization
@@ -798,6 +800,8 @@ TEST(runtime_packed_tables, replace_the_parsing_table_and_are_checked) {
         {"zelko_p_cell_action0", "\\377", "packed cell"},
         {"zelko_p_goto_default0", "\\377", "packed goto column"},
         {"zelko_p_goto_column0", "\\377", "packed goto column"},
+        {"zelko_p_goto_column0", "", "packed table sizes"},
+        {"zelko_p_goto_default0", "", "packed table sizes"},
         {"zelko_p_rule_action0", "", "packed table sizes"},
         {"zelko_p_rule_length0", "", "packed table sizes"},
         {"zelko_p_terminal_names0", "\\0", "packed symbol names"},
