@@ -138,8 +138,9 @@ private:
     static constexpr std::uint32_t block_words = 8192;  // 64 KB blocks of bitsets, or one bitset when larger
     static constexpr std::size_t searched_length = 16;
     // References followed at most to reach a list's first terms: reading a
-    // range of a list costs at most this many steps besides its terms.
-    static constexpr std::size_t max_depth = 32;
+    // range of a list costs at most this many steps besides its terms (a
+    // chain of lists each one term longer than the last keeps every step).
+    static constexpr std::size_t max_depth = 1024;
 
     static constexpr std::size_t first_room = 8;
     static void make_room(std::vector<std::uint16_t>& list);
@@ -151,7 +152,7 @@ private:
     // The pieces holding src[from..end), in order; true when one of them is
     // the own storage of `watched`.
     bool pieces_from(list_id src, std::size_t from, std::vector<term_view::piece>& out, list_id watched = -1) const;
-    std::size_t depth(std::size_t list) const;
+    std::size_t depth(std::size_t list) const { return depth_[list]; }
     void copy_whole(list_id dst, list_id src);
     bool append_new(std::size_t dst, term_view::piece terms, std::size_t& missing);
     std::size_t lacking(std::uint32_t dst_bits, std::uint32_t src_bits) const;
@@ -160,6 +161,7 @@ private:
     std::vector<std::vector<std::uint16_t>> lists_;  // per list: its own terms
     std::vector<list_id> base_;                      // per list: the list its first terms are, or -1
     std::vector<std::uint32_t> base_length_;         // per list: how many of base_'s first terms
+    std::vector<std::uint16_t> depth_;               // per list: references followed to its first terms
     // Bitsets in blocks that never move (so one more costs no copy of the
     // others and no room doubled ahead), a power of two of them per block.
     std::vector<std::uint32_t> bits_at_;  // per list: the number of its bitset, or no_bits

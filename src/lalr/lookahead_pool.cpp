@@ -25,6 +25,7 @@ list_id lookahead_pool::make_list() {
     lists_.emplace_back();
     base_.push_back(-1);
     base_length_.push_back(0);
+    depth_.push_back(0);
     bits_at_.push_back(no_bits);
     return static_cast<list_id>(lists_.size() - 1);
 }
@@ -52,12 +53,6 @@ bool lookahead_pool::pieces_from(list_id src, std::size_t from, std::vector<term
     return watched_read;
 }
 
-std::size_t lookahead_pool::depth(std::size_t list) const {
-    std::size_t steps = 0;
-    for (; base_[list] >= 0 && steps < max_depth; ++steps) list = static_cast<std::size_t>(base_[list]);
-    return steps;
-}
-
 void lookahead_pool::keep(const std::vector<list_id>& renumbered) {
     std::size_t kept = 0;
     for (std::size_t l = 0; l < lists_.size(); ++l) {
@@ -66,16 +61,19 @@ void lookahead_pool::keep(const std::vector<list_id>& renumbered) {
         if (to != l) lists_[to] = std::move(lists_[l]);  // renumbering keeps the order: to <= l
         base_[to] = base_[l] < 0 ? -1 : renumbered[static_cast<std::size_t>(base_[l])];
         base_length_[to] = base_length_[l];
+        depth_[to] = depth_[l];
         bits_at_[to] = bits_at_[l];
         kept = std::max(kept, to + 1);
     }
     lists_.resize(kept);
     base_.resize(kept);
     base_length_.resize(kept);
+    depth_.resize(kept);
     bits_at_.resize(kept);
     lists_.shrink_to_fit();
     base_.shrink_to_fit();
     base_length_.shrink_to_fit();
+    depth_.shrink_to_fit();
     bits_at_.shrink_to_fit();
 }
 
@@ -135,6 +133,7 @@ bool lookahead_pool::begin_as(list_id dst, list_id src) {
     }
     base_[d] = static_cast<list_id>(b);
     base_length_[d] = length;
+    depth_[d] = static_cast<std::uint16_t>(depth(b) + 1);
     if (bits_at_[b] != no_bits && size(static_cast<list_id>(b)) == length) {
         std::uint32_t at = new_bitset();
         std::copy_n(bitset(bits_at_[b]), words_, bitset(at));
@@ -147,6 +146,7 @@ bool lookahead_pool::begin_as(list_id dst, list_id src) {
 
 void lookahead_pool::copy_whole(list_id dst, list_id src) {
     std::vector<std::uint16_t>& own = lists_[static_cast<std::size_t>(dst)];
+    own.reserve(size(src) + first_room);  // a copy grows by little after it
     pieces_from(src, 0, scratch_pieces_);
     for (const term_view::piece& p : scratch_pieces_) own.insert(own.end(), p.begin(), p.end());
     give_bits(static_cast<std::size_t>(dst));

@@ -88,7 +88,8 @@ TEST(LookaheadPool, ListsBegunAsOthersAnswerLikePlainOrderedSets) {
         int lists;
         bool own_term_each;  // each list adds a term of its own after its reference
     };
-    for (chain_case c : {chain_case{200, 100, true}, chain_case{200, 100, false}, chain_case{70000 / 2, 60, true}}) {
+    for (chain_case c : {chain_case{200, 100, true}, chain_case{200, 100, false}, chain_case{70000 / 2, 60, true},
+                         chain_case{70000 / 2, 1200, true}}) {
         SCOPED_TRACE(c.terminals);
         std::mt19937 random(static_cast<unsigned>(c.lists + c.terminals));
         lookahead_pool pool(c.terminals);
@@ -124,9 +125,10 @@ TEST(LookaheadPool, ListsBegunAsOthersAnswerLikePlainOrderedSets) {
         std::uint32_t back = 0;
         unite(c.lists - 2, c.lists - 1, back);
         EXPECT_EQ(pool.terms(ref.ids[c.lists - 2]), ref.order[c.lists - 2]);
-        // Without the bitsets, membership reads through the references.
+        // Without the bitsets, membership reads through the references (each
+        // answer reads the whole list: a sample of the lists of a long chain).
         pool.release_bits();
-        for (int l = 0; l < c.lists; ++l)
+        for (int l = 0; l < c.lists; l += c.lists > 1000 ? 997 : 1)
             for (int t = 0; t < std::min(c.terminals, 2000); ++t)
                 ASSERT_EQ(pool.contains(ref.ids[l], static_cast<std::uint16_t>(t)), ref.holds(l, static_cast<std::uint16_t>(t)))
                     << "released, list " << l << " term " << t;
