@@ -1,5 +1,6 @@
 #include "codegen/direct_code.h"
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <map>
@@ -15,11 +16,13 @@ namespace {
 // (a state entered by a goto), `row` dispatches on it (a shift has read it).
 // `grow` makes room for a shift that filled the stack and `resume` goes on in
 // the state on top, after that or after a recovery.
-enum class block { check, row, shift, reduce, go, error, accept, grow, resume };
+// `table` runs the table loop's steps from the state on top while that state
+// is not coded.
+enum class block { check, row, shift, reduce, go, error, accept, grow, resume, table };
 using label = std::pair<block, int>;
 
 std::string name_of(label l) {
-    static const char* const prefix[] = {"zs", "zk", "zh", "zr", "zg", "zerror", "zaccept", "zgrow", "zresume"};
+    static const char* const prefix[] = {"zs", "zk", "zh", "zr", "zg", "zerror", "zaccept", "zgrow", "zresume", "ztable"};
     std::string name = prefix[static_cast<int>(l.first)];
     if (l.first < block::error) name += std::to_string(l.second);
     return name;
@@ -80,7 +83,8 @@ using case_groups = std::map<label, std::vector<int>>;
 
 class direct_writer {
 public:
-    direct_writer(const packing_input& in, const packed_tables& t, const direct_rules& r) : in_(in), t_(t), r_(r) {
+    direct_writer(const packing_input& in, const packed_tables& t, const direct_rules& r, const direct_bound& bound)
+        : in_(in), t_(t), r_(r) {
         gotos_.resize(t.state_base.size());
         for (std::size_t s = 0; s < t.state_base.size(); ++s)
             for (const packed_entry& e : in.entries[s])
@@ -99,6 +103,7 @@ public:
             rep_.push_back(reps.try_emplace(key, static_cast<int>(s)).first->second);
             members_[rep_.back()].push_back(static_cast<int>(s));
         }
+        choose_coded(bound);
     }
 
     std::string write() {
@@ -108,7 +113,9 @@ public:
             pending_.erase(pending_.begin());
             write_block(l);
         }
-        std::string out = "ZELKO_DIRECT_FUNCTION zelko_direct_parse(struct zelko_parse *zelko_record)\n   {\n   ZELKO_DIRECT_START;\n";
+        std::string out = all_coded_ ? std::string() : coded_array();
+        out += "ZELKO_DIRECT_FUNCTION zelko_direct_parse(struct zelko_parse *zelko_record)\n   {\n   ZELKO_DIRECT_START;\n";
+        if (!all_coded_) out += "   ZELKO_DIRECT_TABLE_START;\n";
         out += "   goto " + name_of(entry(0)) + ";\n";
         // A check falls through to its row, which has a label when a shift enters it.
         for (const auto& [l, text] : blocks_) {
@@ -129,6 +136,93 @@ private:
     std::vector<int> rep_;  // per state: the first state of its row and default
     std::map<int, std::vector<int>> members_;  // per first state: the states of its row
     std::vector<std::map<int, int>> gotos_;    // per state: its targets by non-terminal
+    std::vector<char> coded_;  // per state: 1 when its code is in the function, 0 when the table loop runs it
+    bool all_coded_ = true;
+
+    // Which states become code: all of them up to the bound; above it, the
+    // states the parse is estimated to enter most often (see
+    // `estimated_visits`), as many as the bound allows. The rest run the
+    // table loop's steps.
+    void choose_coded(const direct_bound& bound) {
+        const std::size_t n = t_.state_base.size();
+        coded_.assign(n, 1);
+        if (static_cast<long>(n) <= bound.states) return;
+        all_coded_ = false;
+        coded_.assign(n, 0);
+        const std::vector<double> visits = estimated_visits();
+        std::vector<int> order(n);
+        for (std::size_t s = 0; s < n; ++s) order[s] = static_cast<int>(s);
+        std::stable_sort(order.begin(), order.end(), [&visits](int a, int b) {
+            return visits[static_cast<std::size_t>(a)] > visits[static_cast<std::size_t>(b)];
+        });
+        for (std::size_t i = 0; i < n && static_cast<long>(i) < bound.states; ++i)
+            coded_[static_cast<std::size_t>(order[i])] = 1;
+    }
+
+    // How often the parse enters each state, estimated from the grammar: how
+    // often each symbol stands in a sentence, relatively (the symbols of a
+    // non-terminal's alternatives share its count, each alternative alike,
+    // iterated until the counts settle, the start symbol renewed each
+    // round), shared among the states entered on that symbol. Expressions'
+    // symbols stand in many alternatives of symbols that stand often, and
+    // count most.
+    std::vector<double> estimated_visits() const {
+        const std::size_t symbols = static_cast<std::size_t>(in_.symbol_count) + 1;
+        std::vector<int> alternatives(symbols, 0);
+        for (std::size_t r = 1; r < r_.left.size(); ++r) ++alternatives[static_cast<std::size_t>(r_.left[r])];
+        constexpr double carried = 0.9;  // the rest of each round's count renews the start symbol
+        std::vector<double> count(symbols, 0.0), next(symbols);
+        const auto start = static_cast<std::size_t>(r_.left.size() > 1 ? r_.left[1] : 0);
+        count[start] = 1;
+        for (int round = 0; round < 100; ++round) {
+            std::fill(next.begin(), next.end(), 0.0);
+            for (std::size_t r = 1; r < r_.left.size(); ++r) {
+                const auto a = static_cast<std::size_t>(r_.left[r]);
+                for (int x : r_.right[r])
+                    if (static_cast<std::size_t>(x) < symbols) next[static_cast<std::size_t>(x)] += count[a] / alternatives[a];
+            }
+            double total = 0;
+            for (double v : next) total += v;
+            for (double& v : next) v = total > 0 ? carried * v / total : 0;
+            next[start] += 1 - carried;
+            count.swap(next);
+        }
+        const std::size_t n = t_.state_base.size();
+        const auto target_of = [this](const packed_entry& e) {
+            return e.action >= in_.goto_base ? e.action - in_.goto_base : e.action;
+        };
+        std::vector<double> visits(n, 1.0), entered_on(symbols), next_visits(n);
+        for (int round = 0; round < 2; ++round) {
+            std::fill(entered_on.begin(), entered_on.end(), 0.0);
+            for (std::size_t s = 0; s < n; ++s)
+                for (const packed_entry& e : in_.entries[s])
+                    if (target_of(e) >= 0 && static_cast<std::size_t>(e.symbol) < symbols)
+                        entered_on[static_cast<std::size_t>(e.symbol)] += visits[s];
+            std::fill(next_visits.begin(), next_visits.end(), 0.0);
+            for (std::size_t s = 0; s < n; ++s)
+                for (const packed_entry& e : in_.entries[s]) {
+                    const int target = target_of(e);
+                    const auto x = static_cast<std::size_t>(e.symbol);
+                    if (target >= 0 && static_cast<std::size_t>(target) < n && x < symbols && entered_on[x] > 0)
+                        next_visits[static_cast<std::size_t>(target)] += count[x] * visits[s] / entered_on[x];
+                }
+            visits.swap(next_visits);
+        }
+        return visits;
+    }
+
+    bool coded(int s) const { return coded_[static_cast<std::size_t>(s)] != 0; }
+
+    // Per state, 1 when the function has its code: the table steps hand those
+    // states over.
+    std::string coded_array() const {
+        std::string out = "static const unsigned char zelko_direct_coded[" + std::to_string(coded_.size()) + "] =\n   {";
+        for (std::size_t s = 0; s < coded_.size(); ++s) {
+            out += s % 40 == 0 ? "\n   " : "";
+            out += coded_[s] ? "1," : "0,";
+        }
+        return out + "\n   };\n\n";
+    }
 
     // Where the parse stands once it is in state `t` above state `s`: a state
     // that only reduces by a rule of one symbol without an action leaves the
@@ -171,6 +265,7 @@ private:
 
     // Where a state's code begins: a state that only reduces has none of its own.
     label entry(int s) const {
+        if (!coded(s)) return {block::table, 0};
         const int d = t_.default_rule[static_cast<std::size_t>(s)];
         return d > 0 ? label{block::reduce, d} : label{block::check, rep_[static_cast<std::size_t>(s)]};
     }
@@ -210,6 +305,10 @@ private:
         case block::error: blocks_[l] = "zerror:\n   ZELKO_DIRECT_RECOVER;\n   " + jump({block::resume, 0}) + "\n"; break;
         case block::grow: blocks_[l] = "zgrow:\n   ZELKO_DIRECT_GROW;\n   " + jump({block::resume, 0}) + "\n"; break;
         case block::resume: blocks_[l] = resume_block(); break;
+        case block::table:
+            for (block b : {block::grow, block::error, block::accept, block::resume}) use({b, 0});
+            blocks_[l] = "ztable:\n   ZELKO_DIRECT_TABLE_STEPS;\n";
+            break;
         case block::accept: blocks_[l] = "zaccept:\n   ZELKO_DIRECT_ACCEPT;\n"; break;
         }
     }
@@ -244,7 +343,7 @@ private:
         const label next = entry(k);
         use({block::grow, 0});
         std::string out = name_of({block::shift, k}) + ":\n   ZELKO_DIRECT_SHIFT (" + std::to_string(k) + ");\n";
-        if (next.first == block::reduce) return out + "   zelko_record->token = ZELKO_NO_TOKEN;\n   " + jump(next) + "\n";
+        if (next.first != block::check) return out + "   zelko_record->token = ZELKO_NO_TOKEN;\n   " + jump(next) + "\n";
         return out + "   ZELKO_DIRECT_READ;\n   " + jump({block::row, next.second}) + "\n";
     }
 
@@ -294,11 +393,22 @@ private:
         auto common = by_target.begin();
         for (auto it = by_target.begin(); it != by_target.end(); ++it)
             if (it->second.size() > common->second.size()) common = it;
+        if (!all_coded_) return out + table_goto(a, by_target);
         if (by_target.size() == 1) return out + "   " + go_to(common->first) + "\n";
         std::string text = "   switch (zelko_top[-1].state)\n      {\n";
         for (const auto& [target, states] : by_target)
             if (target != common->first) text += case_list(states) + go_to(target) + "\n";
         return out + text + "      default: " + go_to(common->first) + "\n      }\n";
+    }
+
+    // With states left to the table loop: the gotos to coded states as
+    // cases, the others looked up in the goto table.
+    std::string table_goto(int a, const std::map<int, std::vector<int>>& by_target) {
+        std::string text = "   switch (zelko_top[-1].state)\n      {\n";
+        for (const auto& [target, states] : by_target)
+            if (coded(target)) text += case_list(states) + go_to(target) + "\n";
+        return text + "      default: ZELKO_DIRECT_TABLE_GOTO (" + std::to_string(a) + "); " + jump({block::table, 0}) +
+               "\n      }\n";
     }
 
     std::string go_to(int target) { return "zelko_top->state = " + std::to_string(target) + "; " + jump(entry(target)); }
@@ -307,17 +417,20 @@ private:
     // in the state they leave on top.
     std::string resume_block() {
         std::map<label, std::vector<int>> by_entry;
-        for (int s = 0; s < static_cast<int>(t_.state_base.size()); ++s) by_entry[entry(s)].push_back(s);
+        for (int s = 0; s < static_cast<int>(t_.state_base.size()); ++s)
+            if (coded(s)) by_entry[entry(s)].push_back(s);
         std::string out = "zresume:\n   switch (zelko_top->state)\n      {\n";
         for (const auto& [target, states] : by_entry) out += case_list(states) + jump(target) + "\n";
+        if (!all_coded_) return out + "      default: " + jump({block::table, 0}) + "\n      }\n";
         return out + "      default: return zelko_stop_inconsistent (\"recovery\");\n      }\n";
     }
 };
 
 }  // namespace
 
-std::string direct_parse_function(const packing_input& input, const packed_tables& tables, const direct_rules& rules) {
-    return direct_writer(input, tables, rules).write();
+std::string direct_parse_function(const packing_input& input, const packed_tables& tables, const direct_rules& rules,
+                                  const direct_bound& bound) {
+    return direct_writer(input, tables, rules, bound).write();
 }
 
 }  // namespace zelko

@@ -16,19 +16,25 @@ namespace zelko {
 struct direct_rules {
     std::vector<int> length;  // per rule (0 unused): the right side's symbols
     std::vector<int> left;    // per rule: the left side's symbol number
+    std::vector<std::vector<int>> right;  // per rule: the right side's symbol numbers
     std::vector<int> action;  // per rule: its action case, -1 for none
     // Per rule: its action's code for the parse function to carry (values
     // named zelko_vI), or empty to call the action function.
     std::vector<std::string> inline_action;
 };
 
-// The most states a grammar may have for its states to become code: gcc's and
-// clang's compile time grows faster than the function (at -O2, 665 states
-// take 2 s, 4,246 states over a minute); a bigger grammar gets the table loop.
-constexpr int direct_state_limit = 2000;
+// How much of the grammar becomes code: a grammar of at most `states` states
+// is all code; in a bigger one `states` states chosen are code and the rest
+// run the table loop's steps. By default a grammar above the bound gets no
+// code at all: gcc's and clang's compile time grows faster than the function
+// (at -O2, 665 states take 2 s, 4,246 states over a minute).
+struct direct_bound {
+    long states = 2000;
+};
 
 // The C text of `static int zelko_direct_parse(struct zelko_parse *parse)`
 // for the tables `tables`, packed from `input`.
-std::string direct_parse_function(const packing_input& input, const packed_tables& tables, const direct_rules& rules);
+std::string direct_parse_function(const packing_input& input, const packed_tables& tables, const direct_rules& rules,
+                                  const direct_bound& bound = {});
 
 }  // namespace zelko

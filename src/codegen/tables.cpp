@@ -479,22 +479,30 @@ private:
         write_packed(f, "RULE_LEFT", left);
     }
 
-    // The direct-coded parse function, or none (and a warning) for a grammar
-    // whose code would take too long to compile: the table loop parses then.
+    // The direct-coded parse function: every state as code, none (and a
+    // warning) for a grammar whose code would take too long to compile, or
+    // with -fN the N states chosen, the rest left to the table loop's steps.
     void write_direct_parser(const packed_tables& t, const std::vector<int>& action) {
-        if (state_count() > direct_state_limit) {
-            diagnose("%s: warning: -f codes up to %d states, this grammar has %d: the parser runs the table loop\n",
-                     state.grammar_name.c_str(), direct_state_limit, state_count());
+        direct_bound bound;
+        if (settings.direct_states >= 0) {
+            bound.states = settings.direct_states;
+        } else if (state_count() > bound.states) {
+            diagnose("%s: warning: -f codes up to %ld states, this grammar has %d: the parser runs the table loop\n",
+                     state.grammar_name.c_str(), bound.states, state_count());
             return;
         }
-        state.direct_parser = direct_parse_function(packing_, t, direct_rule_data(action));
+        state.direct_parser = direct_parse_function(packing_, t, direct_rule_data(action), bound);
     }
 
     direct_rules direct_rule_data(const std::vector<int>& action) const {
-        direct_rules rules{{0}, {0}, action, {std::string()}};
+        direct_rules rules{{0}, {0}, {{}}, action, {std::string()}};
         for (std::size_t r = 1; r < g_.prod_rules.size(); ++r) {
             rules.length.push_back(right_size(*g_.prod_rules[r]));
             rules.left.push_back(g_.prod_rules[r]->lhs->number);
+            std::vector<int> right;
+            if (!g_.prod_rules[r]->is_empty_rule())
+                for (const symbol* x : g_.prod_rules[r]->rhs) right.push_back(x->number);
+            rules.right.push_back(std::move(right));
             const auto c = static_cast<std::size_t>(action[r]);
             rules.inline_action.push_back(action[r] >= 0 && c < state.inline_actions.size() ? state.inline_actions[c]
                                                                                           : std::string());

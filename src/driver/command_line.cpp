@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -51,9 +52,13 @@ const option_row option_table[] = {
     {"-c", [](const char*) { settings.explain_conflicts = true; }, nullptr},
     {"-p", [](const char*) { settings.packed_tables = true; }, nullptr},
     {"-f",
-     [](const char*) {
+     [](const char* argument) {
          settings.direct_code = true;
          settings.packed_tables = true;  // the direct code falls back on the packed tables
+         if (std::isdigit(static_cast<unsigned char>(argument[2]))) {
+             const long n = std::strtol(argument + 2, nullptr, 10);
+             settings.direct_states = n > INT_MAX ? INT_MAX : n;
+         }
      },
      nullptr},
 };

@@ -24,6 +24,7 @@ struct run_settings {
     bool explain_conflicts = false;  // -c: an example of each counted conflict
     bool packed_tables = false;  // -p: the generator packs the run-time tables
     bool direct_code = false;    // -f: the states become code (implies -p)
+    long direct_states = -1;     // -fN: at most N states become code, the rest run the table loop
 };
 
 // An output written under a new name `path` until the run succeeds and it is

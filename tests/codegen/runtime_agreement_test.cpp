@@ -59,7 +59,7 @@ void expect_agreement(const std::string& grammar, const std::vector<std::string>
     std::vector<std::string> args{"parser.c", "-k"}, table_args{"tables.c", "-k"};
     args.insert(args.end(), options.begin(), options.end());
     for (const std::string& o : options)
-        if (o != "-p" && o != "-f") table_args.push_back(o);
+        if (o != "-p" && !o.starts_with("-f")) table_args.push_back(o);
     ASSERT_EQ(generate_parser(grammar, table_args, &console), 0) << console;
     const std::string table_file = file_exists("lalr0.tbl") ? read_file("lalr0.tbl") : "";
     const lr_tables tables =
@@ -93,7 +93,10 @@ std::vector<agreement_case> agreement_cases() {
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{}, std::vector<std::string>{"-p"}, std::vector<std::string>{"-f"}})
         for (const char* name : {"calc", "json", "awk", "pcc-c", "go", "sqlite2", "php"}) cases.push_back({name, options});
+    // some states as code, the rest through the table loop
+    for (const char* name : {"calc", "json", "awk", "go", "sqlite2"}) cases.push_back({name, {"-f40"}});
     cases.push_back({"postgresql", {"-p"}});
+    cases.push_back({"postgresql", {"-f200"}});
     return cases;
 }
 
@@ -104,13 +107,17 @@ TEST(runtime_agreement_table_file, parser_accepts_what_the_tables_accept) {
     expect_agreement(grammar, {"-h"});
     expect_agreement(grammar, {"-h", "-p"});
     expect_agreement(grammar, {"-h", "-f"});
+    expect_agreement(grammar, {"-h", "-f40"});
 }
 
 INSTANTIATE_TEST_SUITE_P(grammars, runtime_agreement, ::testing::ValuesIn(agreement_cases()),
                          [](const ::testing::TestParamInfo<agreement_case>& info) {
                              const std::vector<std::string>& o = info.param.options;
                              return grammar_test_name(info.param.grammar) +
-                                    (o.empty() ? "" : o.front() == "-f" ? "_direct" : "_packed");
+                                    (o.empty()                   ? ""
+                                     : o.front() == "-f"         ? "_direct"
+                                     : o.front().starts_with("-f") ? "_hybrid"
+                                                                   : "_packed");
                          });
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST_P(runtime_examples, compile_cleanly_and_give_the_expected_results) {
     const struct {
         const char* option;
         const char* flags;
-    } variants[] = {{"", ""}, {"-l", "-O2"}, {"-p", "-O2"}, {"-f", "-O2"}};
+    } variants[] = {{"", ""}, {"-l", "-O2"}, {"-p", "-O2"}, {"-f", "-O2"}, {"-f4", "-O2"}};
     for (const example& ex : examples())
         for (const auto& variant : variants) {
             SCOPED_TRACE(ex.grammar + " " + variant.option + " " + variant.flags);

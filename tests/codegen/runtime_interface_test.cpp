@@ -26,8 +26,9 @@ void build(const std::string& grammar, const std::vector<std::string>& options =
     ASSERT_EQ(compile_parser(c_builds().front(), "parser.c " + extra, "parser", sanitizers), "");
 }
 
-// The table loop and the states as code (-f) run these tests alike.
-const std::vector<std::string> parse_modes[] = {{}, {"-f"}};
+// The table loop, the states as code (-f) and two states as code with the
+// rest through the table loop (-f2) run these tests alike.
+const std::vector<std::string> parse_modes[] = {{}, {"-f"}, {"-f2"}};
 
 std::vector<std::string> in_mode(std::vector<std::string> options, const std::vector<std::string>& mode) {
     options.insert(options.end(), mode.begin(), mode.end());
@@ -59,7 +60,7 @@ const std::string string_lexer =
 // leak once the handles are freed, and no bad access.
 TEST(runtime_arena, a_tree_built_in_the_actions_outlives_the_parse) {
     for (const std::vector<std::string>& mode : parse_modes) {
-        SCOPED_TRACE(mode.empty() ? "table loop" : "-f");
+        SCOPED_TRACE(mode.empty() ? "table loop" : mode.front());
         scratch_dir dir;
         build("#include <stdio.h>\n#include <string.h>\n"
               "struct node { const char *text; struct node *left, *right; };\n"
@@ -127,7 +128,7 @@ TEST(runtime_arena, a_tree_built_in_the_actions_outlives_the_parse) {
 // no bad access and no leak.
 TEST(runtime_reentry, a_parse_started_from_an_action_leaves_the_outer_one_intact) {
     for (const std::vector<std::string>& mode : parse_modes) {
-        SCOPED_TRACE(mode.empty() ? "table loop" : "-f");
+        SCOPED_TRACE(mode.empty() ? "table loop" : mode.front());
         scratch_dir dir;
         build("#include <stdio.h>\n#include <string.h>\n"
               "#define PA_STACK_TYPE char *\n#define ZELKO_USER_LEXER text_lex\n"
@@ -187,7 +188,7 @@ TEST(runtime_reentry, a_parse_started_from_an_action_leaves_the_outer_one_intact
 // is reported without the text of an earlier, unrelated name lookup.
 TEST(runtime_fresh_parse, lines_and_token_texts_start_afresh) {
     for (const std::vector<std::string>& mode : parse_modes) {
-        SCOPED_TRACE(mode.empty() ? "table loop" : "-f");
+        SCOPED_TRACE(mode.empty() ? "table loop" : mode.front());
         {
             scratch_dir dir;
             build("#include <stdio.h>\nstatic FILE *source;\n#define ZELKO_INPUT source\n%%\n%%\n"

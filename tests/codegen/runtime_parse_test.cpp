@@ -31,10 +31,11 @@ void build(const std::string& grammar, const std::vector<std::string>& options =
 }
 
 // With every compiler present, as C99 and as C11, with the tables packed
-// when the parser starts, packed by the generator (-p) and as code (-f).
+// when the parser starts, packed by the generator (-p), as code (-f) and
+// with three states as code and the rest through the table loop (-f3).
 void build_and_expect(const std::string& grammar, const std::vector<parse_case>& cases) {
-    for (const std::vector<std::string>& options :
-         {std::vector<std::string>{}, std::vector<std::string>{"-p"}, std::vector<std::string>{"-f"}})
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, std::vector<std::string>{"-p"},
+                                                    std::vector<std::string>{"-f"}, std::vector<std::string>{"-f3"}})
         for (const c_build& with : c_builds()) {
             SCOPED_TRACE(with.compiler + " " + with.standard + (options.empty() ? "" : " " + options.front()));
             scratch_dir dir;
@@ -679,6 +680,37 @@ TEST(runtime_direct_code, a_grammar_too_big_for_it_gets_the_table_loop) {
     ASSERT_EQ(run_zelko_captured({"g.zy", "direct.c", "-f"}, &out, &err), 0) << out << err;
     EXPECT_EQ(err, "g.zy: warning: -f codes up to 2000 states, this grammar has 2002: the parser runs the table loop\n");
     EXPECT_EQ(read_file("direct.c"), read_file("packed.c"));
+}
+
+// -fN codes N states, the ones the parse is estimated to enter most, and the
+// table loop's steps run the rest on the same stack: a grammar above the
+// bound is parsed as the table loop parses it, and one within it is all code
+// as with -f alone.
+TEST(runtime_direct_code, a_bound_codes_that_many_states_and_the_table_loop_runs_the_rest) {
+    scratch_dir dir;
+    std::string rules = "s : t0 t0";
+    for (int i = 1; i < 1000; ++i) rules += " | t" + std::to_string(i) + " t" + std::to_string(i);
+    write_file("g.zy", "#include <stdio.h>\n%%\n%%\n" + rules + " ;\n%%\n");
+    copy_skeletons();
+    std::string out, err;
+    ASSERT_EQ(run_zelko_captured({"g.zy", "hybrid.c", "-f10"}, &out, &err), 0) << out << err;
+    EXPECT_EQ(err, "");
+    const std::string code = read_file("hybrid.c");
+    const std::size_t coded = code.find("zelko_direct_coded[2002] =");
+    ASSERT_NE(coded, std::string::npos);
+    const std::string flags = code.substr(coded, code.find("};", coded) - coded);
+    EXPECT_EQ(std::count(flags.begin(), flags.end(), '1'), 10);
+    ASSERT_EQ(compile_parser(first_build(), "hybrid.c", "parser", "-O1"), "");
+    expect_cases({{"t5 t5", "", "", 0},
+                   {"t999 t999", "", "", 0},
+                   {"t5 t6", "", "line 1: syntax error at t6; expected: t5\n", 1},
+                   {"t5", "", "line 1: syntax error at end of input; expected: t5\n", 1}});
+
+    write_file("small.zy", "%%\n%%\ns : s 'a' | 'b' ;\n%%\n");
+    ASSERT_EQ(run_zelko_captured({"small.zy", "all.c", "-f"}, &out, &err), 0) << out << err;
+    ASSERT_EQ(run_zelko_captured({"small.zy", "bound.c", "-f5"}, &out, &err), 0) << out << err;
+    EXPECT_EQ(read_file("bound.c"), read_file("all.c"));
+    EXPECT_EQ(read_file("all.c").find("unsigned char zelko_direct_coded"), std::string::npos);
 }
 
 // With -f the actions stand in the parse function itself, and mean there

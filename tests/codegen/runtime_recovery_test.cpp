@@ -216,8 +216,9 @@ TEST_P(runtime_recovery_as_bison, prints_and_reports_what_bison_does) {
         ASSERT_FALSE(grammar.empty());
     }
     write_file("g.zy", grammar);
-    // the tables packed at start-up, packed by the generator (-p) and as code (-f)
-    for (const char* packing : {"", "-p", "-f"}) {
+    // the tables packed at start-up, packed by the generator (-p), as code
+    // (-f), and three states as code, the rest through the table loop (-f3)
+    for (const char* packing : {"", "-p", "-f", "-f3"}) {
         SCOPED_TRACE(packing);
         std::vector<std::string> args{"parser.c"};
         if (*packing) args.push_back(packing);
