@@ -101,17 +101,21 @@ private:
 class lookahead_pool {
 public:
     explicit lookahead_pool(int terminal_count = 0);
-    list_id make_list();
-    std::size_t list_count() const { return lists_.size(); }
+    // A new empty list. Its record is made when it is first written (a
+    // grammar with many kernel items shares most of their lists before any
+    // is written).
+    list_id make_list() { return static_cast<list_id>(count_++); }
+    std::size_t list_count() const { return count_; }
     std::size_t size(list_id id) const {
         auto i = static_cast<std::size_t>(id);
-        return base_length_[i] + lists_[i].size();
+        return i < lists_.size() ? base_length_[i] + lists_[i].size() : 0;
     }
     term_view terms(list_id id) const;
     // Keeps the lists whose `renumbered` entry is not negative, under that
     // number (in their order; every list another one begins as is kept).
     void keep(const std::vector<list_id>& renumbered);
     bool contains(list_id id, std::uint16_t term) const {
+        if (static_cast<std::size_t>(id) >= lists_.size()) return false;
         std::uint32_t at = bits_at_[static_cast<std::size_t>(id)];
         if (at != no_bits) return bitset(at)[term / 64u] >> (term % 64u) & 1u;
         const std::vector<std::uint16_t>& list = lists_[static_cast<std::size_t>(id)];
@@ -123,6 +127,7 @@ public:
     void release_bits();
 
     bool add(list_id id, std::uint16_t term) {
+        touch(static_cast<std::size_t>(id));
         if (contains(id, term)) return false;
         append(id, term);
         return true;
@@ -144,6 +149,11 @@ private:
 
     static constexpr std::size_t first_room = 8;
     static void make_room(std::vector<std::uint16_t>& list);
+    // Makes the records of every list up to `list`.
+    void touch(std::size_t list) {
+        if (list >= lists_.size()) grow_records(list + 1);
+    }
+    void grow_records(std::size_t count);
     void append(list_id id, std::uint16_t term);
     bool in_first_terms(list_id id, std::uint16_t term) const;
     bool deserves_bits(std::size_t length) const { return length > searched_length && words_ <= 4 * length; }
@@ -158,6 +168,7 @@ private:
     std::size_t lacking(std::uint32_t dst_bits, std::uint32_t src_bits) const;
 
     std::uint32_t words_;
+    std::size_t count_ = 0;                          // lists made; the records below may stop short of it
     std::vector<std::vector<std::uint16_t>> lists_;  // per list: its own terms
     std::vector<list_id> base_;                      // per list: the list its first terms are, or -1
     std::vector<std::uint32_t> base_length_;         // per list: how many of base_'s first terms

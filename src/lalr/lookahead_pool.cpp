@@ -21,13 +21,12 @@ std::uint32_t lookahead_pool::new_bitset() {
     return n;
 }
 
-list_id lookahead_pool::make_list() {
-    lists_.emplace_back();
-    base_.push_back(-1);
-    base_length_.push_back(0);
-    depth_.push_back(0);
-    bits_at_.push_back(no_bits);
-    return static_cast<list_id>(lists_.size() - 1);
+void lookahead_pool::grow_records(std::size_t count) {
+    lists_.resize(count);
+    base_.resize(count, -1);
+    base_length_.resize(count, 0);
+    depth_.resize(count, 0);
+    bits_at_.resize(count, no_bits);
 }
 
 bool lookahead_pool::pieces_from(list_id src, std::size_t from, std::vector<term_view::piece>& out,
@@ -54,17 +53,27 @@ bool lookahead_pool::pieces_from(list_id src, std::size_t from, std::vector<term
 }
 
 void lookahead_pool::keep(const std::vector<list_id>& renumbered) {
-    std::size_t kept = 0;
-    for (std::size_t l = 0; l < lists_.size(); ++l) {
+    std::size_t kept = 0, made = lists_.size();
+    for (list_id to : renumbered) kept = std::max(kept, static_cast<std::size_t>(to + 1));
+    if (kept > 0) touch(kept - 1);
+    for (std::size_t l = 0; l < count_; ++l) {
         if (renumbered[l] < 0) continue;
-        auto to = static_cast<std::size_t>(renumbered[l]);
-        if (to != l) lists_[to] = std::move(lists_[l]);  // renumbering keeps the order: to <= l
+        auto to = static_cast<std::size_t>(renumbered[l]);  // renumbering keeps the order: to <= l
+        if (l >= made) {  // never written: empty
+            lists_[to].clear();
+            base_[to] = -1;
+            base_length_[to] = 0;
+            depth_[to] = 0;
+            bits_at_[to] = no_bits;
+            continue;
+        }
+        if (to != l) lists_[to] = std::move(lists_[l]);
         base_[to] = base_[l] < 0 ? -1 : renumbered[static_cast<std::size_t>(base_[l])];
         base_length_[to] = base_length_[l];
         depth_[to] = depth_[l];
         bits_at_[to] = bits_at_[l];
-        kept = std::max(kept, to + 1);
     }
+    count_ = kept;
     lists_.resize(kept);
     base_.resize(kept);
     base_length_.resize(kept);
@@ -92,6 +101,7 @@ void lookahead_pool::release_bits() {
 
 term_view lookahead_pool::terms(list_id id) const {
     auto i = static_cast<std::size_t>(id);
+    if (i >= lists_.size()) return term_view(term_view::piece());
     if (base_[i] < 0) return term_view(term_view::piece(lists_[i]));
     std::vector<term_view::piece> pieces;
     pieces_from(id, 0, pieces);
@@ -156,6 +166,7 @@ bool lookahead_pool::unite_from(list_id dst, list_id src, std::uint32_t& from) {
     auto d = static_cast<std::size_t>(dst), sr = static_cast<std::size_t>(src);
     auto end = static_cast<std::uint32_t>(size(src));
     if (from == end) return false;
+    touch(d);
     std::uint32_t start = from;
     from = end;
     if (start == 0 && dst != src && size(dst) == 0 && deserves_bits(end)) return begin_as(dst, src);
@@ -249,6 +260,7 @@ bool lookahead_pool::append_new(std::size_t d, term_view::piece terms, std::size
 
 bool lookahead_pool::unite(list_id dst, const std::vector<std::uint16_t>& terms) {
     std::size_t unbounded = ~std::size_t{0};
+    touch(static_cast<std::size_t>(dst));
     return append_new(static_cast<std::size_t>(dst), term_view::piece(terms), unbounded);
 }
 

@@ -188,3 +188,45 @@ TEST(LookaheadPool, UnionOfLongListsBringsOnlyTheMissingTermsInOrder) {
             ASSERT_EQ(pool.contains(ref.ids[1], static_cast<std::uint16_t>(t)), ref.holds(1, static_cast<std::uint16_t>(t)));
     }
 }
+
+// Lists are made long before most are written (a kernel item's list before
+// the sharing step keeps one of a class): a list never written reads as
+// empty, and the renumbering keeps written and unwritten lists apart, with
+// the references of the written ones renumbered.
+TEST(LookaheadPool, ListsNeverWrittenReadEmptyAndSurviveTheRenumbering) {
+    lookahead_pool pool(300);
+    reference_lists ref{pool, {}, {}, {}};
+    for (int l = 0; l < 8; ++l) ref.make();
+    for (int t = 0; t < 40; ++t) ref.add(0, static_cast<std::uint16_t>(t * 5));
+    std::uint32_t whole = 0;
+    ref.unite(2, 0, whole);  // begins as list 0
+    ref.add(2, 299);
+    ref.add(4, 7);
+    for (int l : {1, 3, 5, 6, 7}) {
+        EXPECT_EQ(pool.size(ref.ids[l]), 0u);
+        EXPECT_TRUE(pool.terms(ref.ids[l]).empty());
+        EXPECT_FALSE(pool.contains(ref.ids[l], 5));
+    }
+    EXPECT_EQ(pool.list_count(), 8u);
+    // Lists 1 and 4 go; 0, 2, 3, 5, 6, 7 become 0 .. 5.
+    pool.keep({0, -1, 1, 2, -1, 3, 4, 5});
+    ASSERT_EQ(pool.list_count(), 6u);
+    EXPECT_EQ(pool.terms(0), ref.order[0]);
+    EXPECT_EQ(pool.terms(1), ref.order[2]);
+    for (list_id l : {2, 3, 4, 5}) EXPECT_TRUE(pool.terms(l).empty()) << l;
+    // Written after the renumbering, as any list.
+    reference_lists after{pool, {0, 1, 2, 3, 4, 5}, {ref.order[0], ref.order[2], {}, {}, {}, {}}, {}};
+    for (const auto& order : after.order) after.members.emplace_back(order.begin(), order.end());
+    after.add(5, 3);
+    std::uint32_t from_second = 0;
+    after.unite(4, 1, from_second);
+    after.add(0, 1);
+    std::uint32_t more = from_second;
+    after.unite(4, 1, more);
+    ASSERT_FALSE(HasFatalFailure());
+    for (int l = 0; l < 6; ++l) {
+        EXPECT_EQ(pool.terms(l), after.order[static_cast<std::size_t>(l)]) << l;
+        for (int t = 0; t < 300; ++t)
+            ASSERT_EQ(pool.contains(l, static_cast<std::uint16_t>(t)), after.holds(l, static_cast<std::uint16_t>(t))) << l << " " << t;
+    }
+}
