@@ -95,9 +95,13 @@ private:
 // Design note "lists that begin as another": a union into an empty list that
 // would give it a bitset takes the whole source as the list's first terms by
 // reference (the source only ever grows at its end, so its first terms stay
-// as they are); later terms are the list's own. Such a list always has a
-// bitset, so membership never walks the references; a list that would stand
-// too many references deep takes a copy instead.
+// as they are); later terms are the list's own. Membership of such a list
+// searches its few own terms and walks the references down to a list with a
+// bitset, which answers for its whole content less what it gained after the
+// first terms referenced. Where that walk would be long (many references,
+// many terms to search) or a long range is united into the list, the list
+// takes a bitset of its own. A list that would stand too many references
+// deep takes a copy instead.
 class lookahead_pool {
 public:
     explicit lookahead_pool(int terminal_count = 0);
@@ -121,7 +125,8 @@ public:
         const std::vector<std::uint16_t>& list = lists_[static_cast<std::size_t>(id)];
         for (std::uint16_t t : list)
             if (t == term) return true;
-        return base_[static_cast<std::size_t>(id)] >= 0 && in_first_terms(id, term);
+        list_id base = base_[static_cast<std::size_t>(id)];
+        return base >= 0 && in_prefix(base, term, base_length_[static_cast<std::size_t>(id)]);
     }
     // Lets the bitsets go once the unions are done: membership then searches.
     void release_bits();
@@ -155,10 +160,20 @@ private:
     }
     void grow_records(std::size_t count);
     void append(list_id id, std::uint16_t term);
-    bool in_first_terms(list_id id, std::uint16_t term) const;
+    // Whether `term` is among the first `length` terms of `list`.
+    bool in_prefix(list_id list, std::uint16_t term, std::size_t length) const;
+    // Whether membership of a list without a bitset stays cheap: the walk
+    // from its own terms down through its references.
+    static constexpr std::size_t max_walk = 8;    // references
+    static constexpr std::size_t max_probe = 64;  // terms searched
+    bool cheap_membership(std::size_t list) const;
+    // Whether every term of `src` is in `dst`, which has a bitset, found
+    // through the bitset nearest to src (false when that is far).
+    bool covers(std::size_t dst, std::size_t src) const;
     bool deserves_bits(std::size_t length) const { return length > searched_length && words_ <= 4 * length; }
     bool begin_as(list_id dst, list_id src);
     void give_bits(std::size_t list);
+    void bits_from_nearest(std::size_t list, std::uint64_t* bits) const;
     // The pieces holding src[from..end), in order; true when one of them is
     // the own storage of `watched`.
     bool pieces_from(list_id src, std::size_t from, std::vector<term_view::piece>& out, list_id watched = -1) const;

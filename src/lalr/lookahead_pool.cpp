@@ -86,10 +86,56 @@ void lookahead_pool::keep(const std::vector<list_id>& renumbered) {
     bits_at_.shrink_to_fit();
 }
 
-// Only a list without its bitset (they were let go) gets here.
-bool lookahead_pool::in_first_terms(list_id id, std::uint16_t term) const {
-    for (std::uint16_t t : terms(id))
-        if (t == term) return true;
+bool lookahead_pool::in_prefix(list_id list, std::uint16_t term, std::size_t length) const {
+    auto l = static_cast<std::size_t>(list);
+    for (;;) {
+        std::size_t own_first = base_length_[l];
+        if (length > own_first) {
+            const std::uint16_t* own = lists_[l].data();
+            const std::uint16_t* own_end = own + lists_[l].size();
+            const std::uint16_t* cut = own + (length - own_first);
+            // The bitset holds the whole list: a term in it is among the
+            // first terms unless it came after them.
+            if (bits_at_[l] != no_bits)
+                return (bitset(bits_at_[l])[term / 64u] >> (term % 64u) & 1u) && std::find(cut, own_end, term) == own_end;
+            if (std::find(own, cut, term) != cut) return true;
+            length = own_first;
+        }
+        if (base_[l] < 0 || length == 0) return false;
+        l = static_cast<std::size_t>(base_[l]);
+    }
+}
+
+bool lookahead_pool::cheap_membership(std::size_t l) const {
+    std::size_t searched = lists_[l].size(), length = base_length_[l];
+    for (std::size_t walked = 0; walked < max_walk && searched <= max_probe; ++walked) {
+        if (base_[l] < 0 || length == 0) return true;
+        l = static_cast<std::size_t>(base_[l]);
+        std::size_t own_first = base_length_[l];
+        if (length > own_first) {
+            if (bits_at_[l] != no_bits) return searched + (own_first + lists_[l].size() - length) <= max_probe;
+            searched += length - own_first;
+            length = own_first;
+        }
+    }
+    return false;
+}
+
+bool lookahead_pool::covers(std::size_t dst, std::size_t l) const {
+    const std::uint64_t* bits = bitset(bits_at_[dst]);
+    auto has = [&](std::uint16_t t) { return bits[t / 64u] >> (t % 64u) & 1u; };
+    std::size_t length = size(static_cast<list_id>(l));
+    for (std::size_t walked = 0; walked <= max_walk; ++walked) {
+        std::size_t own_first = base_length_[l];
+        if (length > own_first) {
+            if (bits_at_[l] != no_bits) return lacking(bits_at_[dst], bits_at_[l]) == 0;
+            const std::uint16_t* own = lists_[l].data();
+            if (!std::all_of(own, own + (length - own_first), has)) return false;
+            length = own_first;
+        }
+        if (base_[l] < 0 || length == 0) return true;
+        l = static_cast<std::size_t>(base_[l]);
+    }
     return false;
 }
 
@@ -111,8 +157,44 @@ term_view lookahead_pool::terms(list_id id) const {
 void lookahead_pool::give_bits(std::size_t list) {
     std::uint32_t at = new_bitset();
     std::uint64_t* bits = bitset(at);
-    for (std::uint16_t t : terms(static_cast<list_id>(list))) bits[t / 64u] |= std::uint64_t{1} << (t % 64u);
+    bits_from_nearest(list, bits);
     bits_at_[list] = at;
+}
+
+// The bits of a list (into a zeroed bitset) from the nearest bitset among
+// its references: that one's bits less what it gained after the first terms
+// referenced, then the own terms passed on the way (all of them when no list
+// on the way has a bitset).
+void lookahead_pool::bits_from_nearest(std::size_t list, std::uint64_t* bits) const {
+    std::size_t l = list, length = size(static_cast<list_id>(list)), walked = 0;
+    for (;; ++walked) {
+        std::size_t own_first = base_length_[l];
+        if (length > own_first && bits_at_[l] != no_bits && l != list) {
+            const std::vector<std::uint16_t>& own = lists_[l];
+            std::copy_n(bitset(bits_at_[l]), words_, bits);
+            for (std::size_t k = length - own_first; k < own.size(); ++k)
+                bits[own[k] / 64u] &= ~(std::uint64_t{1} << (own[k] % 64u));
+            break;
+        }
+        if (length > own_first) length = own_first;
+        if (base_[l] < 0 || length == 0) break;
+        l = static_cast<std::size_t>(base_[l]);
+    }
+    l = list;
+    length = size(static_cast<list_id>(list));
+    for (std::size_t step = 0; step <= walked && length > 0; ++step) {
+        std::size_t own_first = base_length_[l];
+        if (step == walked && bits_at_[l] != no_bits && l != list) break;  // the nearest bitset, taken above
+        if (length > own_first) {
+            for (std::size_t k = 0; k < length - own_first; ++k) {
+                std::uint16_t t = lists_[l][k];
+                bits[t / 64u] |= std::uint64_t{1} << (t % 64u);
+            }
+            length = own_first;
+        }
+        if (base_[l] < 0) break;
+        l = static_cast<std::size_t>(base_[l]);
+    }
 }
 
 // A list's first room holds as many terms as the smallest block the
@@ -127,7 +209,7 @@ void lookahead_pool::append(list_id id, std::uint16_t term) {
     lists_[i].push_back(term);
     std::uint32_t at = bits_at_[i];
     if (at != no_bits) bitset(at)[term / 64u] |= std::uint64_t{1} << (term % 64u);
-    else if (deserves_bits(size(id))) give_bits(i);
+    else if (base_[i] >= 0 ? lists_[i].size() > searched_length : deserves_bits(size(id))) give_bits(i);
 }
 
 // The empty list `dst` takes all of `src` as its first terms.
@@ -144,6 +226,7 @@ bool lookahead_pool::begin_as(list_id dst, list_id src) {
     base_[d] = static_cast<list_id>(b);
     base_length_[d] = length;
     depth_[d] = static_cast<std::uint16_t>(depth(b) + 1);
+    if (cheap_membership(d)) return true;
     if (bits_at_[b] != no_bits && size(static_cast<list_id>(b)) == length) {
         std::uint32_t at = new_bitset();
         std::copy_n(bitset(bits_at_[b]), words_, bitset(at));
@@ -171,26 +254,35 @@ bool lookahead_pool::unite_from(list_id dst, list_id src, std::uint32_t& from) {
     from = end;
     if (start == 0 && dst != src && size(dst) == 0 && deserves_bits(end)) return begin_as(dst, src);
     // dst is exactly the first terms of src (or of the list src stands for): it goes on being that.
-    if (lists_[d].empty() && base_[d] >= 0 && bits_at_[d] != no_bits && start == base_length_[d]) {
+    if (lists_[d].empty() && base_[d] >= 0 && start == base_length_[d]) {
         auto s = sr;
         while (s != static_cast<std::size_t>(base_[d]) && lists_[s].empty() && base_[s] >= 0)
             s = static_cast<std::size_t>(base_[s]);
         if (s == static_cast<std::size_t>(base_[d])) {
-            std::uint64_t* bits = bitset(bits_at_[d]);
-            pieces_from(src, start, scratch_pieces_);
-            for (const term_view::piece& p : scratch_pieces_)
-                for (std::uint16_t t : p) bits[t / 64u] |= std::uint64_t{1} << (t % 64u);
+            if (bits_at_[d] != no_bits) {
+                std::uint64_t* bits = bitset(bits_at_[d]);
+                pieces_from(src, start, scratch_pieces_);
+                for (const term_view::piece& p : scratch_pieces_)
+                    for (std::uint16_t t : p) bits[t / 64u] |= std::uint64_t{1} << (t % 64u);
+            }
             base_length_[d] = end;
             return true;
         }
     }
+    // A list searched through its references takes a bitset before a long
+    // range comes in, or once the search grew long.
+    if (bits_at_[d] == no_bits && base_[d] >= 0 && (end - start > searched_length || !cheap_membership(d))) give_bits(d);
     // A long range against two bitsets: the terms dst lacks are counted
     // first, so a union that brings nothing reads no term, and one that
     // brings a few stops at the last of them.
     std::size_t missing = ~std::size_t{0};
-    if (end - start >= words_ && bits_at_[d] != no_bits && bits_at_[sr] != no_bits) {
-        missing = lacking(bits_at_[d], bits_at_[sr]);
-        if (missing == 0) return false;
+    if (end - start >= words_ && bits_at_[d] != no_bits) {
+        if (bits_at_[sr] != no_bits) {
+            missing = lacking(bits_at_[d], bits_at_[sr]);
+            if (missing == 0) return false;
+        } else if (base_[sr] >= 0 && covers(d, sr)) {
+            return false;
+        }
     }
     // The terms to hand on: copied first when dst's own storage is one of
     // them (it may move as dst grows; when both are one list nothing is appended).
@@ -211,6 +303,9 @@ bool lookahead_pool::unite_from(list_id dst, list_id src, std::uint32_t& from) {
 std::size_t lookahead_pool::lacking(std::uint32_t dst, std::uint32_t src) const {
     const std::uint64_t* to = bitset(dst);
     const std::uint64_t* from = bitset(src);
+    std::uint64_t any = 0;
+    for (std::uint32_t w = 0; w < words_; ++w) any |= from[w] & ~to[w];
+    if (any == 0) return 0;  // the usual answer, without counting
     std::size_t count = 0;
     for (std::uint32_t w = 0; w < words_; ++w) count += static_cast<std::size_t>(std::popcount(from[w] & ~to[w]));
     return count;
@@ -260,7 +355,9 @@ bool lookahead_pool::append_new(std::size_t d, term_view::piece terms, std::size
 
 bool lookahead_pool::unite(list_id dst, const std::vector<std::uint16_t>& terms) {
     std::size_t unbounded = ~std::size_t{0};
-    touch(static_cast<std::size_t>(dst));
+    auto d = static_cast<std::size_t>(dst);
+    touch(d);
+    if (bits_at_[d] == no_bits && base_[d] >= 0 && (terms.size() > searched_length || !cheap_membership(d))) give_bits(d);
     return append_new(static_cast<std::size_t>(dst), term_view::piece(terms), unbounded);
 }
 

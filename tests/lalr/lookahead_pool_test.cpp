@@ -230,3 +230,55 @@ TEST(LookaheadPool, ListsNeverWrittenReadEmptyAndSurviveTheRenumbering) {
             ASSERT_EQ(pool.contains(l, static_cast<std::uint16_t>(t)), after.holds(l, static_cast<std::uint16_t>(t))) << l << " " << t;
     }
 }
+
+// Lists that begin as another and hold no bitset of their own answer
+// membership through their references. Each case is a sequence of steps on
+// four lists, checked against the plain model after every step and at the
+// end: the list referenced grows after the part referenced (by a term the
+// referring list also holds as its own), the referring list then takes a
+// bitset (a long range comes in), a union from it into a list that holds all
+// of it, or all but a term that came after the part referenced.
+TEST(LookaheadPool, ListsWithoutBitsetsAnswerThroughTheirReferences) {
+    struct step {
+        char what;  // 'a': add term to dst; 'u': unite src into dst; 'r': add a run of 20 fresh terms to dst
+        int dst;
+        int value;  // the term, or the source list
+    };
+    struct reference_case {
+        const char* name;
+        std::vector<step> steps;
+    };
+    // Every case starts with list 0 holding the terms 0..39 and list 1 begun as it.
+    const std::vector<reference_case> cases = {
+        {"own term the referenced list gains later, then a bitset",
+         {{'a', 1, 200}, {'a', 0, 200}, {'a', 0, 201}, {'r', 2, 100}, {'u', 1, 2}, {'a', 3, 201}, {'u', 1, 3}}},
+        {"union from the referring list into one holding all of it",
+         {{'a', 1, 210}, {'r', 3, 0}, {'a', 3, 210}, {'u', 3, 1}, {'a', 0, 211}, {'u', 3, 1}}},
+        {"union into one lacking a term gained after the part referenced",
+         {{'a', 0, 220}, {'r', 3, 0}, {'a', 1, 221}, {'u', 3, 1}, {'u', 3, 0}}},
+        {"a chain of references begun one from the other",
+         {{'u', 2, 1}, {'a', 2, 230}, {'u', 3, 2}, {'a', 0, 230}, {'a', 3, 231}, {'a', 1, 231}, {'u', 2, 1}, {'u', 3, 2}}},
+    };
+    for (const reference_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lookahead_pool pool(300);
+        reference_lists ref{pool, {}, {}, {}};
+        for (int l = 0; l < 4; ++l) ref.make();
+        for (int t = 0; t < 40; ++t) ref.add(0, static_cast<std::uint16_t>(t));
+        std::vector<std::uint32_t> from(16, 0);
+        ref.unite(1, 0, from[1 * 4 + 0]);
+        int fresh = 100;
+        for (const step& s : c.steps) {
+            if (s.what == 'a') ref.add(s.dst, static_cast<std::uint16_t>(s.value));
+            if (s.what == 'u') ref.unite(s.dst, s.value, from[static_cast<std::size_t>(s.dst * 4 + s.value)]);
+            if (s.what == 'r')
+                for (int k = 0; k < 20; ++k) ref.add(s.dst, static_cast<std::uint16_t>(s.value + fresh++));
+            ASSERT_FALSE(HasFatalFailure());
+            for (int l = 0; l < 4; ++l)
+                for (int t = 0; t < 300; ++t)
+                    ASSERT_EQ(pool.contains(ref.ids[l], static_cast<std::uint16_t>(t)), ref.holds(l, static_cast<std::uint16_t>(t)))
+                        << "list " << l << " term " << t;
+        }
+        for (int l = 0; l < 4; ++l) EXPECT_EQ(pool.terms(ref.ids[l]), ref.order[l]) << "list " << l;
+    }
+}
