@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -141,8 +142,8 @@ private:
 
     // Which states become code: all of them up to the bound; above it, the
     // states the parse is estimated to enter most often (see
-    // `estimated_visits`), as many as the bound allows. The rest run the
-    // table loop's steps.
+    // `estimated_visits`) for what their code costs, as many as the bound
+    // allows. The rest run the table loop's steps.
     void choose_coded(const direct_bound& bound) {
         const std::size_t n = t_.state_base.size();
         coded_.assign(n, 1);
@@ -150,10 +151,17 @@ private:
         all_coded_ = false;
         coded_.assign(n, 0);
         const std::vector<double> visits = estimated_visits();
+        // Per state, its estimate over what its code costs: a row of many
+        // columns (an expression's start has hundreds) is many case labels
+        // (postgresql, within 20,000 labels: 250 states by the estimate
+        // alone, 1,080 states by this, which the parse enters 1.75 times as
+        // often).
+        std::vector<double> worth(n);
+        for (std::size_t s = 0; s < n; ++s) worth[s] = visits[s] / (1.0 + static_cast<double>(row_columns(s)) / 4.0);
         std::vector<int> order(n);
         for (std::size_t s = 0; s < n; ++s) order[s] = static_cast<int>(s);
-        std::stable_sort(order.begin(), order.end(), [&visits](int a, int b) {
-            return visits[static_cast<std::size_t>(a)] > visits[static_cast<std::size_t>(b)];
+        std::stable_sort(order.begin(), order.end(), [&worth](int a, int b) {
+            return worth[static_cast<std::size_t>(a)] > worth[static_cast<std::size_t>(b)];
         });
         for (std::size_t i = 0; i < n && static_cast<long>(i) < bound.states; ++i)
             coded_[static_cast<std::size_t>(order[i])] = 1;
@@ -209,6 +217,17 @@ private:
             visits.swap(next_visits);
         }
         return visits;
+    }
+
+    // The columns of a state's row (none for a state that only reduces).
+    long row_columns(std::size_t s) const {
+        if (t_.default_rule[s] > 0) return 0;
+        long columns = 0;
+        for (int column = 0; column <= in_.symbol_count; ++column) {
+            const auto c = static_cast<std::size_t>(t_.state_base[s] + column);
+            if (c < t_.cell_check.size() && t_.cell_check[c] == column) ++columns;
+        }
+        return columns;
     }
 
     bool coded(int s) const { return coded_[static_cast<std::size_t>(s)] != 0; }
@@ -332,9 +351,36 @@ private:
         }
         const int d = t_.default_rule[us];
         const std::string fallback = d < 0 ? jump({block::reduce, -d}) : jump({block::error, 0});
+        if (fits_bit_tests(groups)) return bit_tests(groups, fallback);
         std::string out = "   switch (zelko_record->token)\n      {\n";
         for (const auto& [target, columns] : groups) out += case_list(columns) + jump(target) + "\n";
         return out + "      default: " + fallback + "\n      }\n";
+    }
+
+    // A switch of four to eight columns, each to a target of its own, which
+    // the compilers make a jump table of (an indirect jump among as many
+    // targets, often mispredicted), is written as a test of a bit mask per
+    // target instead, when the columns are below 64: calc's rows run a tenth
+    // faster. Where targets repeat (json's rows) the jump table did as well;
+    // more columns are worth a jump table, and rows of higher columns
+    // (grammars of more terminals: awk, go, sqlite2) ran slower with tests
+    // counted from their lowest column.
+    static bool fits_bit_tests(const case_groups& groups) {
+        for (const auto& [target, values] : groups)
+            if (values.size() > 1 || values.back() >= 64) return false;
+        return groups.size() >= 4 && groups.size() <= 8;
+    }
+
+    std::string bit_tests(const case_groups& groups, const std::string& fallback) {
+        std::string out = "   {\n   const ZELKO_DIRECT_BITS zelko_bit = ZELKO_DIRECT_BIT (zelko_record->token);\n";
+        for (const auto& [target, columns] : groups) {
+            unsigned long long mask = 0;
+            for (int c : columns) mask |= 1ULL << c;
+            char text[40];
+            std::snprintf(text, sizeof text, "0x%llx", mask);
+            out += "   if (zelko_bit & ZELKO_DIRECT_MASK (" + std::string(text) + ")) " + jump(target) + "\n";
+        }
+        return out + "   " + fallback + "\n   }\n";
     }
 
     // Pushes the look-ahead and goes on in the state shifted to, which reads

@@ -682,6 +682,35 @@ TEST(runtime_direct_code, a_grammar_too_big_for_it_gets_the_table_loop) {
     EXPECT_EQ(read_file("direct.c"), read_file("packed.c"));
 }
 
+// With -f a row of four to eight columns below 64 that go to four targets
+// or more tests the look-ahead's bit against a mask per target; a look-ahead
+// of a column beyond 63 (the grammar has 75 terminals) matches none of them.
+TEST(runtime_direct_code, a_row_of_few_columns_tests_their_bits_and_a_higher_column_matches_none) {
+    std::string far = "u0";
+    for (int i = 1; i < 70; ++i) far += " | u" + std::to_string(i);
+    const std::string grammar = "#include <stdio.h>\n%%\n%%\n"
+                                "lines : | lines line ;\n"
+                                "line  : 'a' pick ';'\n"
+                                "      | 'b' far ';'  { printf (\"far\\n\"); }\n"
+                                "      | error ';'    { printf (\"skipped\\n\"); }\n"
+                                "      ;\n"
+                                "pick  : 'w' { printf (\"w\\n\"); } | 'x' { printf (\"x\\n\"); }\n"
+                                "      | 'y' { printf (\"y\\n\"); } | 'z' { printf (\"z\\n\"); } ;\n"
+                                "far   : " + far + " ;\n%%\n";
+    {
+        scratch_dir dir;
+        build(grammar, {"-f"});
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_NE(read_file("parser.c").find("   if (zelko_bit & ZELKO_DIRECT_MASK (0x"), std::string::npos);
+    }
+    build_and_expect(grammar, {
+                                  {"a w ; a x ; a y ; a z ; b u69 ;", "w\nx\ny\nz\nfar\n", "", 0},
+                                  {"a x ; a u69 ; a z ;", "x\nskipped\nz\n",
+                                   "line 1: syntax error at u69; expected: w x y z\n", 1},
+                                  {"a u0 ;", "skipped\n", "line 1: syntax error at u0; expected: w x y z\n", 1},
+                              });
+}
+
 // -fN codes N states, the ones the parse is estimated to enter most, and the
 // table loop's steps run the rest on the same stack: a grammar above the
 // bound is parsed as the table loop parses it, and one within it is all code
