@@ -313,6 +313,30 @@ TEST(runtime_cells, are_placed_alike_when_the_links_reach_one_cell) {
     });
 }
 
+// A cell holds a rule's length in a field of its own and the rule table
+// the lengths that do not fit. With a field of one or two bits, rules of
+// one and of three or more symbols take that way, in states that only
+// reduce and in states that read the look-ahead first, in both modes, and
+// reduce with their values and actions as before.
+TEST(runtime_cells, rules_longer_than_a_cell_tells_reduce_alike) {
+    const std::string grammar = "#include <stdio.h>\n%%\n%%\n"
+                                "s : l { printf (\"%d\\n\", *$1); } ;\n"
+                                "l : l c e { *$$ = *$1 + *$3; } | e ;\n"
+                                "e : a b b b { *$$ = 4; } | a { *$$ = 1; } | o l p { *$$ = 10 * *$2; } | x ;\n%%\n";
+    for (const char* field : {"1", "3"})
+        for (const std::vector<std::string>& options : {std::vector<std::string>{}, std::vector<std::string>{"-p"}}) {
+            SCOPED_TRACE(std::string(field) + (options.empty() ? "" : " -p"));
+            scratch_dir dir;
+            build(grammar, options, std::string("-DZELKO_LONG_RULE=") + field);
+            if (::testing::Test::HasFatalFailure()) return;
+            expect_cases({
+                {"a b b b c a c o a c o a b b b p c x p", "415\n", "", 0},
+                {"x", "0\n", "", 0},
+                {"a b c", "", "line 1: syntax error at c; expected: b\n", 1},
+            });
+        }
+}
+
 const std::string sum_grammar = "%%\n%%\ne : e '+' x | x ;\n%%\n";
 
 std::string table_lines(int from, int to) {
