@@ -87,6 +87,76 @@ private:
     const piece* last() const { return pieces_.empty() ? &single_ + 1 : pieces_.data() + pieces_.size(); }
 };
 
+// A look-ahead list's own terms: up to eight in the list's record itself (most
+// lists that begin as another own a few), more in a block of their own.
+class own_terms {
+public:
+    own_terms() : local_{} {}
+    own_terms(own_terms&& other) noexcept : local_{} { take(other); }
+    own_terms& operator=(own_terms&& other) noexcept {
+        if (this != &other) {
+            release();
+            take(other);
+        }
+        return *this;
+    }
+    own_terms(const own_terms&) = delete;
+    own_terms& operator=(const own_terms&) = delete;
+    ~own_terms() { release(); }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::size_t capacity() const { return room_ != 0 ? room_ : local_room; }
+    const std::uint16_t* data() const { return room_ != 0 ? heap_ : local_; }
+    const std::uint16_t* begin() const { return data(); }
+    const std::uint16_t* end() const { return data() + size_; }
+    std::uint16_t operator[](std::size_t i) const { return data()[i]; }
+    void push_back(std::uint16_t term) {
+        if (size_ == capacity()) grow(size_ + 1);
+        writable()[size_++] = term;
+    }
+    void append(const std::uint16_t* first, const std::uint16_t* last) {
+        auto n = static_cast<std::size_t>(last - first);
+        reserve(size_ + n);
+        std::copy(first, last, writable() + size_);
+        size_ += static_cast<std::uint32_t>(n);
+    }
+    void reserve(std::size_t n) {
+        if (n > capacity()) grow(n);
+    }
+    void clear() { size_ = 0; }
+
+private:
+    static constexpr std::uint32_t local_room = 8;
+    std::uint32_t size_ = 0;
+    std::uint32_t room_ = 0;  // the block's room; 0 while the terms stand in the record
+    union {
+        std::uint16_t* heap_;
+        std::uint16_t local_[local_room];
+    };
+    std::uint16_t* writable() { return room_ != 0 ? heap_ : local_; }
+    void grow(std::size_t n) {
+        std::size_t room = std::max(n, 2 * capacity());
+        auto* block = new std::uint16_t[room];
+        std::copy(data(), data() + size_, block);
+        release();
+        heap_ = block;
+        room_ = static_cast<std::uint32_t>(room);
+    }
+    void release() {
+        if (room_ != 0) delete[] heap_;
+        room_ = 0;
+    }
+    void take(own_terms& other) {
+        size_ = other.size_;
+        room_ = other.room_;
+        if (room_ != 0) heap_ = other.heap_;
+        else std::copy(other.local_, other.local_ + size_, local_);
+        other.room_ = 0;
+        other.size_ = 0;
+    }
+};
+
 // Ordered look-ahead lists of terminals (by terminal_index). Membership: a
 // short list is searched; a longer one gets a bitset beside it once the bitset
 // takes no more than four words per element (so the room grows with the lists,
@@ -122,7 +192,7 @@ public:
         if (static_cast<std::size_t>(id) >= lists_.size()) return false;
         std::uint32_t at = bits_at_[static_cast<std::size_t>(id)];
         if (at != no_bits) return bitset(at)[term / 64u] >> (term % 64u) & 1u;
-        const std::vector<std::uint16_t>& list = lists_[static_cast<std::size_t>(id)];
+        const own_terms& list = lists_[static_cast<std::size_t>(id)];
         for (std::uint16_t t : list)
             if (t == term) return true;
         list_id base = base_[static_cast<std::size_t>(id)];
@@ -153,7 +223,6 @@ private:
     static constexpr std::size_t max_depth = 1024;
 
     static constexpr std::size_t first_room = 8;
-    static void make_room(std::vector<std::uint16_t>& list);
     // Makes the records of every list up to `list`.
     void touch(std::size_t list) {
         if (list >= lists_.size()) grow_records(list + 1);
@@ -184,7 +253,7 @@ private:
 
     std::uint32_t words_;
     std::size_t count_ = 0;                          // lists made; the records below may stop short of it
-    std::vector<std::vector<std::uint16_t>> lists_;  // per list: its own terms
+    std::vector<own_terms> lists_;                   // per list: its own terms
     std::vector<list_id> base_;                      // per list: the list its first terms are, or -1
     std::vector<std::uint32_t> base_length_;         // per list: how many of base_'s first terms
     std::vector<std::uint16_t> depth_;               // per list: references followed to its first terms

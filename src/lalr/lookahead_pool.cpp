@@ -148,7 +148,7 @@ void lookahead_pool::release_bits() {
 term_view lookahead_pool::terms(list_id id) const {
     auto i = static_cast<std::size_t>(id);
     if (i >= lists_.size()) return term_view(term_view::piece());
-    if (base_[i] < 0) return term_view(term_view::piece(lists_[i]));
+    if (base_[i] < 0) return term_view(term_view::piece(lists_[i].data(), lists_[i].size()));
     std::vector<term_view::piece> pieces;
     pieces_from(id, 0, pieces);
     return term_view(std::move(pieces));
@@ -170,7 +170,7 @@ void lookahead_pool::bits_from_nearest(std::size_t list, std::uint64_t* bits) co
     for (;; ++walked) {
         std::size_t own_first = base_length_[l];
         if (length > own_first && bits_at_[l] != no_bits && l != list) {
-            const std::vector<std::uint16_t>& own = lists_[l];
+            const own_terms& own = lists_[l];
             std::copy_n(bitset(bits_at_[l]), words_, bits);
             for (std::size_t k = length - own_first; k < own.size(); ++k)
                 bits[own[k] / 64u] &= ~(std::uint64_t{1} << (own[k] % 64u));
@@ -197,15 +197,8 @@ void lookahead_pool::bits_from_nearest(std::size_t list, std::uint64_t* bits) co
     }
 }
 
-// A list's first room holds as many terms as the smallest block the
-// allocator hands out anyway, so short lists do not grow one by one.
-void lookahead_pool::make_room(std::vector<std::uint16_t>& list) {
-    if (list.capacity() == 0) list.reserve(first_room);
-}
-
 void lookahead_pool::append(list_id id, std::uint16_t term) {
     auto i = static_cast<std::size_t>(id);
-    make_room(lists_[i]);
     lists_[i].push_back(term);
     std::uint32_t at = bits_at_[i];
     if (at != no_bits) bitset(at)[term / 64u] |= std::uint64_t{1} << (term % 64u);
@@ -238,10 +231,10 @@ bool lookahead_pool::begin_as(list_id dst, list_id src) {
 }
 
 void lookahead_pool::copy_whole(list_id dst, list_id src) {
-    std::vector<std::uint16_t>& own = lists_[static_cast<std::size_t>(dst)];
+    own_terms& own = lists_[static_cast<std::size_t>(dst)];
     own.reserve(size(src) + first_room);  // a copy grows by little after it
     pieces_from(src, 0, scratch_pieces_);
-    for (const term_view::piece& p : scratch_pieces_) own.insert(own.end(), p.begin(), p.end());
+    for (const term_view::piece& p : scratch_pieces_) own.append(p.data(), p.data() + p.size());
     give_bits(static_cast<std::size_t>(dst));
 }
 
@@ -337,8 +330,7 @@ bool lookahead_pool::append_new(std::size_t d, term_view::piece terms, std::size
         added = true;
     }
     if (i < n) {
-        std::vector<std::uint16_t>& target = lists_[d];
-        make_room(target);
+        own_terms& target = lists_[d];
         std::uint64_t* bits = bitset(bits_at_[d]);
         for (; i < n && missing != 0; ++i) {
             std::uint16_t t = terms[i];
