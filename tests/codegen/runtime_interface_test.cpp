@@ -183,6 +183,44 @@ TEST(runtime_reentry, a_parse_started_from_an_action_leaves_the_outer_one_intact
     }
 }
 
+// The table loop packs a state when a parse first enters it, and the cells
+// grow and move as it does (here a few cells at a time): a parse started
+// from an action that enters states of its own leaves the outer parse
+// reading the cells where they are now. The sanitizers see no stale read.
+TEST(runtime_reentry, an_inner_parse_that_packs_states_leaves_the_outer_one_reading_the_cells) {
+    scratch_dir dir;
+    build("#include <stdio.h>\n"
+          "#define PA_STACK_TYPE char *\n#define ZELKO_USER_LEXER text_lex\n"
+          "static int text_lex(char **value);\nstatic const char *input;\nstatic int calls, depth;\n"
+          "%%\n%%\n"
+          "s    : s w nest      { printf (\"outer %s\\n\", *$2); }\n"
+          "     | ;\n"
+          "nest :               { if (depth == 0)\n"
+          "                          {\n"
+          "                          const char *outer = input;\n"
+          "                          depth = 1;\n"
+          "                          input = ++calls == 1 ? \"a\" : \"b ( c , [ d = e ] , { f g h } )\";\n"
+          "                          printf (\"inner %d\\n\", LRPARSER ());\n"
+          "                          input = outer;\n"
+          "                          depth = 0;\n"
+          "                          }\n"
+          "                     }\n"
+          "     | '(' list ')' ;\n"
+          "list : list ',' item | item ;\n"
+          "item : w | '[' list ']' | w '=' w | '{' w w w '}' ;\n"
+          "%%\n" +
+              string_lexer +
+              "int main(void)\n"
+              "   {\n"
+              "   input = \"x y\";\n"
+              "   printf (\"%d\\n\", LRPARSER ());\n"
+              "   return 0;\n"
+              "   }\n",
+          {"-n"}, "-DZELKO_PACKER_STEP=8");
+    ASSERT_FALSE(HasFatalFailure());
+    expect_cases({{"", "outer a\ninner 0\nouter x\nouter b\ninner 0\nouter y\n0\n", "", 0}});
+}
+
 // Two inputs read by the lexer of terminal names one after the other: the
 // second parse counts its lines from 1 again. A user lexer's ZELKO_UNKNOWN
 // is reported without the text of an earlier, unrelated name lookup.

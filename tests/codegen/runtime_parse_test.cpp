@@ -296,21 +296,25 @@ TEST(runtime_cells, are_ints_when_the_numbers_outgrow_a_short) {
     }
 }
 
-// Start-up skips runs of used cells by links that reach a bounded number
+// Packing skips runs of used cells by links that reach a bounded number
 // of cells on; with a reach of one cell every run takes many steps, and the
 // rows still go where nothing else is and answer as the table does.
 TEST(runtime_cells, are_placed_alike_when_the_links_reach_one_cell) {
     std::string rules = "s : a b | b a ;\nb : x | y | b ',' x ;\na : t0";
     for (int i = 1; i < 300; ++i) rules.append(" | t").append(std::to_string(i));
-    scratch_dir dir;
-    build("%%\n%%\n" + rules + " ;\n%%\n", {}, "-DZELKO_LINK_MOST=1");
-    if (::testing::Test::HasFatalFailure()) return;
-    expect_cases({
-        {"t299 y , x", "", "", 0},
-        {"y , x , x t0", "", "", 0},
-        {"t17 t18", "", "line 1: syntax error at t18; expected: x y\n", 1},
-        {"y , t3", "", "line 1: syntax error at t3; expected: x\n", 1},
-    });
+    // and when the cells grow (and move) a few at a time as states are packed
+    for (const std::string& flags : {std::string("-DZELKO_LINK_MOST=1"), "-DZELKO_PACKER_STEP=8 " + sanitizers}) {
+        SCOPED_TRACE(flags);
+        scratch_dir dir;
+        build("%%\n%%\n" + rules + " ;\n%%\n", {}, flags);
+        if (::testing::Test::HasFatalFailure()) return;
+        expect_cases({
+            {"t299 y , x", "", "", 0},
+            {"y , x , x t0", "", "", 0},
+            {"t17 t18", "", "line 1: syntax error at t18; expected: x y\n", 1},
+            {"y , t3", "", "line 1: syntax error at t3; expected: x\n", 1},
+        });
+    }
 }
 
 // A cell holds a rule's length in a field of its own and the rule table
@@ -561,6 +565,38 @@ TEST(runtime_table_file, every_parse_ends) {
         program_run run = run_program("parser", c.input);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
+    }
+}
+
+// The parsing table in the source is checked a state at a time, when a
+// parse first enters the state: a damaged entry stops that parse with
+// status 2 and the message a damaged table file gets at start-up (state 0
+// before any input), while input that never enters the state parses as
+// before. sum_grammar's states: 0 shifts x and goes over e to 1, which
+// accepts or shifts '+' to 3, which shifts x to 4; 2 and 4 reduce.
+TEST(runtime_tables, a_damaged_state_is_refused_when_a_parse_enters_it) {
+    scratch_dir dir;
+    build(sum_grammar);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string intact = read_file("parser.c");
+    const std::string table = "parsing_table0[][2] = {\n";
+    ASSERT_NE(intact.find(table + "{1, 16}, {3, 2}, {4, -15}, {2, 3}, {4, -2}, {2, -2}, {3, 4}, {4, -1}, \n{2, -1}, 0 };"),
+              std::string::npos);
+    const struct {
+        std::string entry, damaged, err;
+        int status_of_x;  // the input "x", which never enters states 3 and 4
+    } damages[] = {
+        {"{1, 16}", "{1, 99}", "parser tables are inconsistent: entry 0 of state 0\n", 2},
+        {"{3, 4}", "{4, 4}", "parser tables are inconsistent: entry 6 of state 3\n", 0},
+        {"{2, -1}", "{4, -2}", "parser tables are inconsistent: a symbol twice in one state\n", 0},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.damaged);
+        std::string c = intact;
+        c.replace(c.find(d.entry, c.find(table)), d.entry.size(), d.damaged);
+        write_file("parser.c", c);
+        ASSERT_EQ(compile_parser(first_build(), "parser.c", "parser", sanitizers), "");
+        expect_cases({{"x + x", "", d.err, 2}, {"x", "", d.status_of_x == 0 ? "" : d.err, d.status_of_x}});
     }
 }
 
