@@ -945,6 +945,38 @@ TEST(runtime_packed_tables, replace_the_parsing_table_and_are_checked) {
     }
 }
 
+// Cells of two bytes each are checked in 16-bit arithmetic: a first cell
+// made the largest value is refused as in any other width, and the
+// untouched program parses.
+TEST(runtime_packed_tables, two_byte_cells_are_checked_as_any_other) {
+    scratch_dir dir;
+    std::string words;
+    for (int i = 0; i < 300; ++i) words += (i > 0 ? " | w" : "w") + std::to_string(i) + " w" + std::to_string(i);
+    build("%%\n%%\ns : " + words + " ;\n%%\n", {"-p"}, "-O2");
+    if (HasFatalFailure()) return;
+    expect_cases({{"w7 w7", "", "", 0}, {"w7 w8", "", "line 1: syntax error at w8; expected: w7\n", 1}});
+    const std::string c = read_file("parser.c");
+    for (const auto& [array, width] : {std::pair{"zelko_p_cell_check0", "ZELKO_P_CELL_CHECK_BYTES 2\n"},
+                                       std::pair{"zelko_p_cell_action0", "ZELKO_P_CELL_ACTION_BYTES 2\n"}}) {
+        SCOPED_TRACE(array);
+        EXPECT_NE(c.find(std::string("#define ") + width), std::string::npos);
+        std::string broken = c;
+        std::size_t first = 0;
+        const std::size_t at = first_packed_byte(broken, array, &first);
+        ASSERT_NE(at, std::string::npos);
+        // the second byte follows on the same line
+        std::size_t end = at + first + 1;
+        if (broken[at + first] == '\\')
+            while (end < at + first + 4 && broken[end] >= '0' && broken[end] <= '7') ++end;
+        broken.replace(at, end - at, "\\377\\377");
+        write_file("broken.c", broken);
+        ASSERT_EQ(compile_parser(first_build(), "broken.c", "broken", "-O2"), "");
+        program_run run = run_program("broken", "w7 w7");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "parser tables are inconsistent: packed cell\n");
+    }
+}
+
 // With -p the parser reads the symbols and rules from arrays of its own:
 // SYMBOLS, PROD_RULE_LEFT and PROD_RULE_RIGHT_SIZE stay, with their types,
 // for the program's code; they are static, so an optimizing compiler drops
