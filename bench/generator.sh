@@ -1,7 +1,7 @@
 #!/bin/sh
 # The generator against bison and byacc: the whole run on the corpus grammars
-# (ZELKO on the grammar, the others on its yacc form from zy2yacc.py), median
-# wall time and the peak resident memory of the median run, and the ratios
+# (ZELKO on the grammar, the others on its yacc form from zy2yacc.py; the three
+# take turns, see alternate.py), median wall time and peak resident memory, and the ratios
 # ZELKO / bison and ZELKO / byacc of both (below 1: ZELKO is faster or smaller).
 # Then the grammar shapes of shapes.py at growing sizes: time and memory per
 # size, the growth exponent fitted to the times (1 is linear), and the same for
@@ -53,7 +53,8 @@ measure() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a != "-" && b != "-" && b + 0 > 0) printf "%.2f", a / b; else printf "-" }'; }
 
-# Count of "     %d," rows of the rule array (one per rule after the augmented one).
+# Count of "     %d," rows of the rule array (one per rule after the augmented one)
+# in the output.
 rule_count() {
     awk '/^int prod_rule_left[0-9]*\[\] = \{/ { on = 1; next } on && /^0 \};/ { exit } on { n++ } END { print n + 0 }' "$1"
 }
@@ -69,6 +70,11 @@ peer() {
     esac
 }
 
+# The command line of a peer on yacc.y, or one that fails when it is not installed.
+peer_command() {
+    if have "$1" && [ -f "$dir/yacc.y" ]; then echo "$1 -o yacc.c yacc.y"; else echo false; fi
+}
+
 corpus_table() {
     echo "Generator on the corpus (seconds, peak MB; ratios ZELKO / peer, below 1 is better)"
     printf '%-11s %6s %8s %7s %8s %7s %8s %7s %7s %7s %7s %7s\n' grammar rules zelko-s MB bison-s MB byacc-s MB \
@@ -78,13 +84,12 @@ corpus_table() {
         [ -f "$grammar" ] || continue
         dir=$work/corpus-$name
         mkdir -p "$dir"
-        set -- $(measure 5 "$dir" "$zelko" "$grammar" -k)
-        zs=$1 zm=$2
-        rules=$(rule_count "$dir/lrp.tab" 2>/dev/null)
-        set -- $(peer bison "$grammar" "$dir" 3)
-        bs=$1 bm=$2
-        set -- $(peer byacc "$grammar" "$dir" 3)
-        ys=$1 ym=$2
+        [ -f "$dir/yacc.y" ] || python3 "$here/zy2yacc.py" "$grammar" -o "$dir/yacc.y" 2>/dev/null
+        # ZELKO, bison and byacc take turns, 21 rounds: the small grammars run for milliseconds.
+        set -- $(python3 "$here/alternate.py" 21 "$limit" "$dir" "$zelko $grammar out.c" \
+            "$(peer_command bison)" "$(peer_command byacc)")
+        zs=$1 zm=$2 bs=$3 bm=$4 ys=$5 ym=$6
+        rules=$(rule_count "$dir/out.c" 2>/dev/null)
         printf '%-11s %6s %8s %7s %8s %7s %8s %7s %7s %7s %7s %7s\n' "$name" "$rules" "$zs" "$zm" "$bs" "$bm" "$ys" "$ym" \
             "$(ratio "$zs" "$bs")" "$(ratio "$zs" "$ys")" "$(ratio "$zm" "$bm")" "$(ratio "$zm" "$ym")"
     done
@@ -116,9 +121,9 @@ shapes_table() {
             dir=$work/shape-$shape-$n
             mkdir -p "$dir"
             python3 "$here/shapes.py" "$shape" "$n" "$dir/g.zy"
-            set -- $(measure 3 "$dir" "$zelko" g.zy -k)
+            set -- $(measure 3 "$dir" "$zelko" g.zy out.c)
             zs=$1 zm=$2
-            rules=$(rule_count "$dir/lrp.tab" 2>/dev/null)
+            rules=$(rule_count "$dir/out.c" 2>/dev/null)
             echo "$rules $zs" >> "$work/$shape.zelko"
             set -- $(peer bison "$dir/g.zy" "$dir" 1)
             bs=$1 bm=$2
