@@ -43,7 +43,7 @@ for _ in range(runs):
         start = time.perf_counter()
         os.waitpid(os.posix_spawn(command[0], command, os.environ, file_actions=quiet), 0)
         times[i].append(time.perf_counter() - start)
-print(" ".join("%.4f" % statistics.median(t) for t in times))
+print(" ".join("%.6f" % statistics.median(t) for t in times))
 PY
 }
 
