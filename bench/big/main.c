@@ -5,9 +5,13 @@
    grammars' conflicts are not all settled alike) are left out first, so
    both parse exactly the same tokens.
    Usage: big SENTENCES NAMES [zelko|bison]. Prints: tokens sentences
-   left-out, then bison's and ZELKO's median seconds over nine alternating
-   runs. With a third argument only that parser parses, nine times, so that
-   a timer outside the program compares two builds of one side. */
+   left-out, bison's and ZELKO's median seconds over 15 rounds, then the
+   median, lowest and highest of the rounds' speed ratios (bison's time over
+   ZELKO's in the same round). A round runs both parsers over all sentences,
+   the rounds alternate which goes first, and each run is timed in the
+   process's CPU time, so that a load that comes and goes weighs on both
+   sides of a round alike. With a third argument only that parser parses,
+   so that a timer outside the program compares two builds of one side. */
 #ifndef _POSIX_C_SOURCE
 #define _POSIX_C_SOURCE 200112L
 #endif
@@ -161,7 +165,7 @@ static size_t keep_accepted(struct sentences *s, const int *zelko_code, const in
 static double seconds_now(void)
    {
    struct timespec now;
-   clock_gettime (CLOCK_MONOTONIC, &now);
+   clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
    return (double) now.tv_sec + 1e-9 * (double) now.tv_nsec;
    }
 
@@ -190,8 +194,8 @@ static int by_value(const void *a, const void *b)
 
 int main(int argc, char **argv)
    {
-   enum { RUNS = 9 };
-   double zelko_time[RUNS], bison_time[RUNS];
+   enum { RUNS = 15 };
+   double zelko_time[RUNS], bison_time[RUNS], ratio[RUNS];
    struct sentences s;
    size_t name_count, i, left_out;
    char **names;
@@ -218,12 +222,18 @@ int main(int argc, char **argv)
    bison = coded (&s, bison_code_of);
    for (run = 0; run < RUNS; run++)
       {
-      bison_time[run] = strcmp (only, "zelko") == 0 ? 0 : parse_all (bison_side_parse, bison, s.count);
+      if (run % 2 == 0)
+         bison_time[run] = strcmp (only, "zelko") == 0 ? 0 : parse_all (bison_side_parse, bison, s.count);
       zelko_time[run] = strcmp (only, "bison") == 0 ? 0 : parse_all (zelko_side_parse, zelko, s.count);
+      if (run % 2 != 0)
+         bison_time[run] = strcmp (only, "zelko") == 0 ? 0 : parse_all (bison_side_parse, bison, s.count);
+      ratio[run] = zelko_time[run] > 0 ? bison_time[run] / zelko_time[run] : 0;
       }
    qsort (bison_time, RUNS, sizeof (double), by_value);
    qsort (zelko_time, RUNS, sizeof (double), by_value);
-   printf ("%lu %lu %lu %.6f %.6f\n", (unsigned long) (s.length - s.count), (unsigned long) s.count,
-           (unsigned long) left_out, bison_time[RUNS / 2], zelko_time[RUNS / 2]);
+   qsort (ratio, RUNS, sizeof (double), by_value);
+   printf ("%lu %lu %lu %.6f %.6f %.4f %.4f %.4f\n", (unsigned long) (s.length - s.count), (unsigned long) s.count,
+           (unsigned long) left_out, bison_time[RUNS / 2], zelko_time[RUNS / 2], ratio[RUNS / 2], ratio[0],
+           ratio[RUNS - 1]);
    return 0;
    }

@@ -12,7 +12,7 @@ static void yyerror(const char *message) { fprintf (stderr, "%s\n", message); }
 session : %empty | session line ;
 
 line : '\n'
-     | expr '\n'            { checksum += $1; }
+     | expr '\n'            { add_line ($1); }
      | VAR '=' expr '\n'    { variables[(int) $1] = $3; }
      | error '\n'
      ;
@@ -34,7 +34,7 @@ static int yylex(void)
    return token_code[next_kind (&yylval)];
    }
 
-int main(int argc, char **argv)
+void bison_side_setup(void)
    {
    int c;
    for (c = 0; c < 256; c++)
@@ -42,5 +42,6 @@ int main(int argc, char **argv)
    token_code[KIND_END] = 0;
    token_code[KIND_NUM] = NUM;
    token_code[KIND_VAR] = VAR;
-   return bench_main (argc, argv, yyparse);
    }
+
+int bison_side_parse(void) { return yyparse (); }

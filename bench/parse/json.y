@@ -34,7 +34,7 @@ static int yylex(void)
    return token_code[next_kind (&yylval)];
    }
 
-int main(int argc, char **argv)
+void bison_side_setup(void)
    {
    int c;
    for (c = 0; c < 256; c++)
@@ -45,5 +45,6 @@ int main(int argc, char **argv)
    token_code[KIND_TRUE] = TRUE;
    token_code[KIND_FALSE] = FALSE;
    token_code[KIND_NULL] = NULL_;
-   return bench_main (argc, argv, yyparse);
    }
+
+int bison_side_parse(void) { return yyparse (); }
