@@ -115,6 +115,7 @@ public:
             write_block(l);
         }
         std::string out = all_coded_ ? std::string() : coded_array();
+        out += reader();
         out += "ZELKO_DIRECT_FUNCTION zelko_direct_parse(struct zelko_parse *zelko_record)\n   {\n   ZELKO_DIRECT_START;\n";
         if (!all_coded_) out += "   ZELKO_DIRECT_TABLE_START;\n";
         out += "   goto " + name_of(entry(0)) + ";\n";
@@ -131,6 +132,20 @@ public:
     }
 
 private:
+    // Where the lexer is called from: in place when the function reads in
+    // few places (calc, json: a call less per token, 4-10% faster), else
+    // through one function out of line, since hundreds of copies of the
+    // lexer's code (go: 535 places) would double the compile time.
+    std::string reader() const {
+        constexpr std::size_t few_reads = 64;
+        std::size_t reads = 0;
+        for (const auto& [l, text] : blocks_)
+            if (l.first == block::check || (l.first == block::shift && text.find("ZELKO_DIRECT_READ;") != std::string::npos))
+                ++reads;
+        return std::string("#define ZELKO_DIRECT_READER ") + (reads <= few_reads ? "zelko_read_token" : "zelko_direct_read") +
+               "\n\n";
+    }
+
     const packing_input& in_;
     const packed_tables& t_;
     const direct_rules& r_;
@@ -352,7 +367,7 @@ private:
         const int d = t_.default_rule[us];
         const std::string fallback = d < 0 ? jump({block::reduce, -d}) : jump({block::error, 0});
         if (fits_bit_tests(groups)) return bit_tests(groups, fallback);
-        std::string out = "   switch (zelko_record->token)\n      {\n";
+        std::string out = "   switch (zelko_token)\n      {\n";
         for (const auto& [target, columns] : groups) out += case_list(columns) + jump(target) + "\n";
         return out + "      default: " + fallback + "\n      }\n";
     }
@@ -372,7 +387,7 @@ private:
     }
 
     std::string bit_tests(const case_groups& groups, const std::string& fallback) {
-        std::string out = "   {\n   const ZELKO_DIRECT_BITS zelko_bit = ZELKO_DIRECT_BIT (zelko_record->token);\n";
+        std::string out = "   {\n   const ZELKO_DIRECT_BITS zelko_bit = ZELKO_DIRECT_BIT (zelko_token);\n";
         for (const auto& [target, columns] : groups) {
             unsigned long long mask = 0;
             for (int c : columns) mask |= 1ULL << c;
@@ -389,7 +404,7 @@ private:
         const label next = entry(k);
         use({block::grow, 0});
         std::string out = name_of({block::shift, k}) + ":\n   ZELKO_DIRECT_SHIFT (" + std::to_string(k) + ");\n";
-        if (next.first != block::check) return out + "   zelko_record->token = ZELKO_NO_TOKEN;\n   " + jump(next) + "\n";
+        if (next.first != block::check) return out + "   zelko_token = ZELKO_NO_TOKEN;\n   " + jump(next) + "\n";
         return out + "   ZELKO_DIRECT_READ;\n   " + jump({block::row, next.second}) + "\n";
     }
 
@@ -410,7 +425,8 @@ private:
     // The action's own code in a block that points its values at the stack.
     static std::string inline_action(int length, const std::string& text) {
         std::string out = length == 1 ? "" : "zelko_top -= " + std::to_string(length - 1) + ";\n   ";
-        out += length > 0 ? "{\n   ZELKO_DIRECT_RESULT;\n" : "{\n   ZELKO_DIRECT_EMPTY_RESULT;\n";
+        out += length > 0 ? "ZELKO_DIRECT_LEND;\n   {\n   ZELKO_DIRECT_RESULT;\n"
+                          : "ZELKO_DIRECT_LEND;\n   {\n   ZELKO_DIRECT_EMPTY_RESULT;\n";
         for (int i : named_values(text)) {
             if (i < 1 || i > length) continue;
             out += "   zelko_value *zelko_v";

@@ -843,6 +843,24 @@ TEST(runtime_direct_code, actions_in_the_parse_function_mean_what_they_mean_in_t
     EXPECT_EQ(count("   ZELKO_DIRECT_RESULT;\n"), 5u);
 }
 
+// An action that clears the look-ahead (a reduction that needed it to be
+// chosen) makes the parse read the next token in its place, in the parse
+// function and in the action function (the action that returns) alike.
+TEST(runtime_direct_code, an_action_that_clears_the_look_ahead_makes_the_parse_read_on) {
+    build_and_expect("#include <stdio.h>\n%%\n%%\n"
+                     "s : | s e ;\n"
+                     "e : p b { puts (\"p b\"); } | p c | a d { puts (\"a d\"); }\n"
+                     "  | q b { puts (\"q b\"); } | q c | z d ;\n"
+                     "p : a { ZELKO_CLEARIN; puts (\"p\"); } ;\n"
+                     "q : z { ZELKO_CLEARIN; puts (\"q\"); if (*$1 == 0) return; puts (\"not here\"); } ;\n%%\n",
+                     {
+                         {"a b b a d", "p\np b\na d\n", "", 0},
+                         {"z c b z c c", "q\nq b\nq\n", "", 0},
+                         {"a b", "p\n", "line 1: syntax error at end of input; expected: b c\n", 1},
+                         {"z b d", "q\n", "line 1: syntax error at d; expected: b c\n", 1},
+                     });
+}
+
 // With -f a state that only reduces by a rule of one symbol without an
 // action has no code on the way: the shift of a digit goes straight to the
 // state after the term it makes (x, f and t are passed over), the goto of
