@@ -221,6 +221,43 @@ TEST(runtime_reentry, an_inner_parse_that_packs_states_leaves_the_outer_one_read
     expect_cases({{"", "outer a\ninner 0\nouter x\nouter b\ninner 0\nouter y\n0\n", "", 0}});
 }
 
+// The same from the action of an error rule, which recovery reduces: the
+// outer parse reads the cells where the inner one left them.
+TEST(runtime_reentry, an_inner_parse_from_an_error_rule_leaves_the_outer_one_reading_the_cells) {
+    scratch_dir dir;
+    build("#include <stdio.h>\n"
+          "#define PA_STACK_TYPE char *\n#define ZELKO_USER_LEXER text_lex\n"
+          "static int text_lex(char **value);\nstatic const char *input;\nstatic int depth;\n"
+          "%%\n%%\n"
+          "s    : s w             { printf (\"outer %s\\n\", *$2); }\n"
+          "     | s error ';'     { if (depth == 0)\n"
+          "                            {\n"
+          "                            const char *outer = input;\n"
+          "                            depth = 1;\n"
+          "                            input = \"b ( c , [ d = e ] , { f g h } )\";\n"
+          "                            printf (\"inner %d\\n\", LRPARSER ());\n"
+          "                            input = outer;\n"
+          "                            depth = 0;\n"
+          "                            }\n"
+          "                       }\n"
+          "     | s '(' list ')'\n"
+          "     | ;\n"
+          "list : list ',' item | item ;\n"
+          "item : w | '[' list ']' | w '=' w | '{' w w w '}' ;\n"
+          "%%\n" +
+              string_lexer +
+              "int main(void)\n"
+              "   {\n"
+              "   input = \"x ! ; y ( z )\";\n"
+              "   printf (\"%d\\n\", LRPARSER ());\n"
+              "   return 0;\n"
+              "   }\n",
+          {"-n"}, "-DZELKO_PACKER_STEP=8");
+    ASSERT_FALSE(HasFatalFailure());
+    expect_cases({{"", "outer x\nouter b\ninner 0\nouter y\n1\n",
+                   "syntax error at unknown token; expected: w '(' end of input\n", 0}});
+}
+
 // Two inputs read by the lexer of terminal names one after the other: the
 // second parse counts its lines from 1 again. A user lexer's ZELKO_UNKNOWN
 // is reported without the text of an earlier, unrelated name lookup.
