@@ -424,6 +424,9 @@ private:
         std::fprintf(f, "%s ZELKO_CELL_COUNT %zu\n", define, t.cell_check.size());
         if (table_file_) write_fingerprint(f);
         if (settings.direct_code) write_direct_parser(t, action);
+        // Coded states read the cells directly: the runtime copies all of
+        // them at start-up.
+        if (!state.direct_parser.empty()) std::fprintf(f, "%s ZELKO_DIRECT_CODE 1\n", define);
     }
 
     // The highest symbol number that is a rule's left side.

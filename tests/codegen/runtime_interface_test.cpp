@@ -26,9 +26,10 @@ void build(const std::string& grammar, const std::vector<std::string>& options =
     ASSERT_EQ(compile_parser(c_builds().front(), "parser.c " + extra, "parser", sanitizers), "");
 }
 
-// The table loop, the states as code (-f) and two states as code with the
-// rest through the table loop (-f2) run these tests alike.
-const std::vector<std::string> parse_modes[] = {{}, {"-f"}, {"-f2"}};
+// The table loop, on the tables packed as it starts and on the generator's
+// (-p), the states as code (-f) and two states as code with the rest
+// through the table loop (-f2) run these tests alike.
+const std::vector<std::string> parse_modes[] = {{}, {"-p"}, {"-f"}, {"-f2"}};
 
 std::vector<std::string> in_mode(std::vector<std::string> options, const std::vector<std::string>& mode) {
     options.insert(options.end(), mode.begin(), mode.end());
@@ -187,7 +188,11 @@ TEST(runtime_reentry, a_parse_started_from_an_action_leaves_the_outer_one_intact
 // grow and move as it does (here a few cells at a time): a parse started
 // from an action that enters states of its own leaves the outer parse
 // reading the cells where they are now. The sanitizers see no stale read.
+// With -p the inner parse copies rows and goto columns the outer one then
+// reads.
 TEST(runtime_reentry, an_inner_parse_that_packs_states_leaves_the_outer_one_reading_the_cells) {
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{}, std::vector<std::string>{"-p"}}) {
+    SCOPED_TRACE(mode.empty() ? "table loop" : mode.front());
     scratch_dir dir;
     build("#include <stdio.h>\n"
           "#define PA_STACK_TYPE char *\n#define ZELKO_USER_LEXER text_lex\n"
@@ -216,9 +221,10 @@ TEST(runtime_reentry, an_inner_parse_that_packs_states_leaves_the_outer_one_read
               "   printf (\"%d\\n\", LRPARSER ());\n"
               "   return 0;\n"
               "   }\n",
-          {"-n"}, "-DZELKO_PACKER_STEP=8");
+          in_mode({"-n"}, mode), "-DZELKO_PACKER_STEP=8");
     ASSERT_FALSE(HasFatalFailure());
     expect_cases({{"", "outer a\ninner 0\nouter x\nouter b\ninner 0\nouter y\n0\n", "", 0}});
+    }
 }
 
 // The same from the action of an error rule, which recovery reduces: the

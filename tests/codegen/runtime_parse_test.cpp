@@ -963,6 +963,71 @@ TEST(runtime_packed_tables, replace_the_parsing_table_and_are_checked) {
     }
 }
 
+// The bytes of a packed array in the source, its string literal decoded.
+std::string packed_bytes(const std::string& c, const std::string& array) {
+    std::string bytes;
+    for (std::size_t at = c.find('"', c.find(array + "[] =\n\"")); c[at] == '"'; at += 2) {
+        for (++at; c[at] != '"'; ++at) {
+            if (c[at] != '\\') {
+                bytes += c[at];
+                continue;
+            }
+            int value = 0, digits = 0;
+            while (digits < 3 && c[at + 1] >= '0' && c[at + 1] <= '7') value = 8 * value + (c[++at] - '0'), ++digits;
+            bytes += static_cast<char>(value);
+        }
+        if (c[at + 1] != '\n') break;
+    }
+    return bytes;
+}
+
+// The source with byte `index` of a packed array's values set to `value`.
+std::string with_packed_byte(const std::string& c, const std::string& array, std::size_t index, int value) {
+    std::string bytes = packed_bytes(c, array), literal = "\"";
+    bytes[index] = static_cast<char>(value);
+    for (unsigned char b : bytes) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\%03o", b);
+        literal += escape;
+    }
+    const std::size_t from = c.find('"', c.find(array + "[] =\n\"")), to = c.find(";\n", from);
+    return c.substr(0, from) + literal + "\"" + c.substr(to);
+}
+
+// With -p a state's row is checked when a parse first needs it: damage in
+// the span of a state that the input "x" never enters stops only the
+// parse that enters it, with status 2.
+TEST(runtime_packed_tables, a_damaged_state_is_refused_when_a_parse_reaches_it) {
+    scratch_dir dir;
+    build(sum_grammar, {"-p"});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string intact = read_file("parser.c");
+    // e 1, '+' 2, x 3, the end 4; a row spans six cells. State 3 (after
+    // '+', base 3) reads x in cell 6 and leads to state 4, which only
+    // reduces; no other state's span reaches cell 8
+    ASSERT_EQ(packed_bytes(intact, "zelko_p_state_base0"), std::string("\2\0\1\3\1", 5));
+    ASSERT_EQ(packed_bytes(intact, "zelko_p_default_rule0"), std::string("\0\0\2\0\1", 5));
+    ASSERT_EQ(packed_bytes(intact, "zelko_p_cell_check0"), std::string("\0\0\3\0\5\4\4\0\0", 9));
+    const std::string packed_cell = "parser tables are inconsistent: packed cell\n";
+    const struct {
+        const char* array;
+        std::size_t index;
+        std::string err;
+        int status_of_x;  // the input "x", which never enters states 3 and 4
+    } damages[] = {
+        {"zelko_p_cell_action0", 8, packed_cell, 0},  // a free cell in state 3's span alone
+        {"zelko_p_cell_check0", 8, packed_cell, 0},
+        {"zelko_p_cell_action0", 4, packed_cell, 2},  // in state 0's span: refused at start
+        {"zelko_p_default_rule0", 4, "parser tables are inconsistent: packed state\n", 0},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(std::string(d.array) + " " + std::to_string(d.index));
+        write_file("parser.c", with_packed_byte(intact, d.array, d.index, 0xff));
+        ASSERT_EQ(compile_parser(first_build(), "parser.c", "parser", sanitizers), "");
+        expect_cases({{"x + x", "", d.err, 2}, {"x", "", d.status_of_x == 0 ? "" : d.err, d.status_of_x}});
+    }
+}
+
 // Cells of two bytes each are checked in 16-bit arithmetic: a first cell
 // made the largest value is refused as in any other width, and the
 // untouched program parses.
