@@ -457,10 +457,34 @@ private:
             if (it->second.size() > common->second.size()) common = it;
         if (!all_coded_) return out + table_goto(a, by_target);
         if (by_target.size() == 1) return out + "   " + go_to(common->first) + "\n";
+        if (fits_goto_bit_tests(by_target, common->first)) return out + goto_bit_tests(by_target, common->first);
         std::string text = "   switch (zelko_top[-1].state)\n      {\n";
         for (const auto& [target, states] : by_target)
             if (target != common->first) text += case_list(states) + go_to(target) + "\n";
         return out + text + "      default: " + go_to(common->first) + "\n      }\n";
+    }
+
+    // A goto of four to eight targets besides the most common, from states
+    // below 64, tests the bit of the state below against each target's
+    // mask, as a small row does (calc's goto over its expressions: 4% faster
+    // with clang than the jump table).
+    static bool fits_goto_bit_tests(const std::map<int, std::vector<int>>& by_target, int common) {
+        for (const auto& [target, states] : by_target)
+            if (target != common && states.back() >= 64) return false;
+        return by_target.size() >= 5 && by_target.size() <= 9;
+    }
+
+    std::string goto_bit_tests(const std::map<int, std::vector<int>>& by_target, int common) {
+        std::string out = "   {\n   const ZELKO_DIRECT_BITS zelko_bit = ZELKO_DIRECT_BIT (zelko_top[-1].state);\n";
+        for (const auto& [target, states] : by_target) {
+            if (target == common) continue;
+            unsigned long long mask = 0;
+            for (int s : states) mask |= 1ULL << s;
+            char text[40];
+            std::snprintf(text, sizeof text, "0x%llx", mask);
+            out += "   if (zelko_bit & ZELKO_DIRECT_MASK (" + std::string(text) + ")) { " + go_to(target) + " }\n";
+        }
+        return out + "   " + go_to(common) + "\n   }\n";
     }
 
     // With states left to the table loop: the gotos to coded states as

@@ -771,6 +771,41 @@ TEST(runtime_direct_code, a_row_of_few_columns_tests_their_bits_and_a_higher_col
                               });
 }
 
+// With -f the goto over an expression from the states after each operator
+// (seven targets besides the most common, all from states below 64) tests
+// the bit of the state below as a small row does; every target is reached
+// with its value.
+TEST(runtime_direct_code, a_goto_of_few_targets_tests_the_bit_of_the_state_below) {
+    const std::string grammar = "#include <stdio.h>\n#define ZELKO_USER_LEXER digit_lex\n"
+                                "static int digit_lex(int *value);\n%%\n"
+                                "%left '+' '-'\n%left '*' '/'\n%%\n"
+                                "lines : | lines e ';' { printf (\"%d\\n\", *$2); } ;\n"
+                                "e : e '+' e { *$$ = *$1 + *$3; } | e '-' e { *$$ = *$1 - *$3; }\n"
+                                "  | e '*' e { *$$ = *$1 * *$3; } | e '/' e { *$$ = *$1 / *$3; }\n"
+                                "  | '-' e { *$$ = - *$2; } | '(' e ')' { $$ = $2; } | d ;\n%%\n"
+                                "static int digit_lex(int *value)\n"
+                                "   {\n"
+                                "   int c = getchar ();\n"
+                                "   while (c == ' ')\n"
+                                "      c = getchar ();\n"
+                                "   if (c == EOF || c == '\\n')\n"
+                                "      return ZELKO_END;\n"
+                                "   *value = c - '0';\n"
+                                "   return c >= '0' && c <= '9' ? ZELKO_TOKEN (\"d\") : ZELKO_CHAR (c);\n"
+                                "   }\n";
+    {
+        scratch_dir dir;
+        build(grammar, {"-f"});
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_NE(read_file("parser.c").find("ZELKO_DIRECT_BIT (zelko_top[-1].state);\n"), std::string::npos);
+    }
+    build_and_expect(grammar, {
+                                  {"1 + 2 * 3 - 8 / 2 ; - ( 3 - - 5 ) ;", "3\n-8\n", "", 0},
+                                  {"9 / 3 / 3 - 2 * - 2 ; ( ( 7 ) ) ;", "5\n7\n", "", 0},
+                                  {"2 * ( 3 + ) ;", "", "syntax error at ')'; expected: '-' '(' d\n", 1},
+                              });
+}
+
 // -fN codes N states, the ones the parse is estimated to enter most, and the
 // table loop's steps run the rest on the same stack: a grammar above the
 // bound is parsed as the table loop parses it, and one within it is all code
