@@ -73,7 +73,7 @@ for name in $grammars; do
         }
         label=$mode
         [ "$mode" = options ] && label=$ZELKO_OPTIONS
-        grep -q 'the parser runs the table loop' "$dir/zelko.log" && label="$mode (loop)"
+        grep -q 'the parser runs the table loop' "$dir/zelko.log" && label="$label (loop)"
         for cc in $compilers; do
             command -v "$cc" >/dev/null 2>&1 || continue
             (cd "$dir" && $cc $cflags -I"$here/big" zelko_side.c bison_side.c "$here/big/main.c" -o "big_$cc") 2> "$dir/cc.log" || {
