@@ -2,12 +2,14 @@
    (calc or json), linked together, parse the same ~10 MB of input made in
    memory from a fixed seed, in turns. "tokens" reads tokens scanned
    beforehand; "text" scans the text while parsing.
-   Usage: program calc|json tokens|text [megabytes]. Prints the number of
-   tokens (the end marker not counted), bison's and ZELKO's median seconds,
-   the median, lowest and highest of the rounds' speed ratios (bison's time
-   over ZELKO's in the same round), and both checksums. The rounds alternate
-   which parser goes first, and time the process's CPU, so that a load that
-   comes and goes weighs on both sides of a round alike. */
+   Usage: program calc|json tokens|text [megabytes [zelko|bison]]. Prints
+   the number of tokens (the end marker not counted), bison's and ZELKO's
+   median seconds, the median, lowest and highest of the rounds' speed
+   ratios (bison's time over ZELKO's in the same round), and both
+   checksums. The rounds alternate which parser goes first, and time the
+   process's CPU, so that a load that comes and goes weighs on both sides
+   of a round alike. With a fourth argument only that parser parses, so
+   that a timer outside the program compares two builds of one side. */
 #include "harness.h"
 
 char *text;
@@ -218,9 +220,10 @@ int main(int argc, char **argv)
    double bison_time[ROUNDS], zelko_time[ROUNDS], ratio[ROUNDS], bison_sum = 0, zelko_sum = 0;
    int run, status = 0;
    size_t megabytes = argc > 3 ? (size_t) atoi (argv[3]) : 10;
-   if (argc < 3)
+   const char *only = argc > 4 ? argv[4] : "";
+   if (argc < 3 || argc > 5 || (argc == 5 && strcmp (only, "zelko") != 0 && strcmp (only, "bison") != 0))
       {
-      fprintf (stderr, "usage: %s calc|json tokens|text [megabytes]\n", argv[0]);
+      fprintf (stderr, "usage: %s calc|json tokens|text [megabytes [zelko|bison]]\n", argv[0]);
       return 3;
       }
    json_mode = strcmp (argv[1], "json") == 0;
@@ -236,17 +239,14 @@ int main(int argc, char **argv)
    bison_side_setup ();
    for (run = 0; run < ROUNDS; run++)
       {
-      if (run % 2 == 0)
-         {
+      bison_time[run] = zelko_time[run] = 0;
+      if (run % 2 == 0 && strcmp (only, "zelko") != 0)
          bison_time[run] = timed_parse (bison_side_parse, &bison_sum, &status);
+      if (strcmp (only, "bison") != 0)
          zelko_time[run] = timed_parse (zelko_side_parse, &zelko_sum, &status);
-         }
-      else
-         {
-         zelko_time[run] = timed_parse (zelko_side_parse, &zelko_sum, &status);
+      if (run % 2 != 0 && strcmp (only, "zelko") != 0)
          bison_time[run] = timed_parse (bison_side_parse, &bison_sum, &status);
-         }
-      ratio[run] = bison_time[run] / zelko_time[run];
+      ratio[run] = zelko_time[run] > 0 ? bison_time[run] / zelko_time[run] : 0;
       }
    qsort (bison_time, ROUNDS, sizeof (double), by_value);
    qsort (zelko_time, ROUNDS, sizeof (double), by_value);
