@@ -341,6 +341,27 @@ TEST(runtime_cells, rules_longer_than_a_cell_tells_reduce_alike) {
         }
 }
 
+// Alternatives of one symbol without an action reduce and go on over their
+// left side from the state below them, which differs here in each item:
+// after h the way leads through f to e or g, and from there to where that
+// item goes on; after m h to the rule with an action. Values, errors and
+// recovery are as with every step taken.
+TEST(runtime_parse, unit_alternatives_go_on_from_the_state_below_them) {
+    build_and_expect("#include <stdio.h>\n%%\n%%\n"
+                     "list : | list item ;\n"
+                     "item : a e bang { printf (\"a %d\\n\", *$2); } | b e q { printf (\"b %d\\n\", *$2); }\n"
+                     "     | c g semi { printf (\"c %d\\n\", *$2); } | d g q { printf (\"d %d\\n\", *$2); }\n"
+                     "     | error semi { printf (\"skipped\\n\"); } ;\n"
+                     "e : f ;\ng : f ;\nf : h ;\n"
+                     "h : n { *$$ = 1; } | m h { *$$ = *$2 + 1; } ;\n%%\n",
+                     {
+                         {"a n bang b m m n q c m n semi d n q", "a 1\nb 3\nc 2\nd 1\n", "", 0},
+                         {"d m n q c n semi b n q a m n bang", "d 2\nc 1\nb 1\na 2\n", "", 0},
+                         {"b n bang semi c n semi", "skipped\nc 1\n", "line 1: syntax error at bang; expected: q\n", 1},
+                         {"d m n semi a n bang", "skipped\na 1\n", "line 1: syntax error at semi; expected: q\n", 1},
+                     });
+}
+
 const std::string sum_grammar = "%%\n%%\ne : e '+' x | x ;\n%%\n";
 
 std::string table_lines(int from, int to) {
