@@ -386,15 +386,19 @@ private:
         return groups.size() >= 4 && groups.size() <= 8;
     }
 
+    // The bits of `values` (each below 64) as a C hexadecimal constant.
+    static std::string mask_of(const std::vector<int>& values) {
+        unsigned long long mask = 0;
+        for (int v : values) mask |= 1ULL << v;
+        char text[40];
+        std::snprintf(text, sizeof text, "0x%llx", mask);
+        return text;
+    }
+
     std::string bit_tests(const case_groups& groups, const std::string& fallback) {
         std::string out = "   {\n   const ZELKO_DIRECT_BITS zelko_bit = ZELKO_DIRECT_BIT (zelko_token);\n";
-        for (const auto& [target, columns] : groups) {
-            unsigned long long mask = 0;
-            for (int c : columns) mask |= 1ULL << c;
-            char text[40];
-            std::snprintf(text, sizeof text, "0x%llx", mask);
-            out += "   if (zelko_bit & ZELKO_DIRECT_MASK (" + std::string(text) + ")) " + jump(target) + "\n";
-        }
+        for (const auto& [target, columns] : groups)
+            out += "   if (zelko_bit & ZELKO_DIRECT_MASK (" + mask_of(columns) + ")) " + jump(target) + "\n";
         return out + "   " + fallback + "\n   }\n";
     }
 
@@ -478,11 +482,7 @@ private:
         std::string out = "   {\n   const ZELKO_DIRECT_BITS zelko_bit = ZELKO_DIRECT_BIT (zelko_top[-1].state);\n";
         for (const auto& [target, states] : by_target) {
             if (target == common) continue;
-            unsigned long long mask = 0;
-            for (int s : states) mask |= 1ULL << s;
-            char text[40];
-            std::snprintf(text, sizeof text, "0x%llx", mask);
-            out += "   if (zelko_bit & ZELKO_DIRECT_MASK (" + std::string(text) + ")) { " + go_to(target) + " }\n";
+            out += "   if (zelko_bit & ZELKO_DIRECT_MASK (" + mask_of(states) + ")) { " + go_to(target) + " }\n";
         }
         return out + "   " + go_to(common) + "\n   }\n";
     }

@@ -184,6 +184,35 @@ TEST(runtime_reentry, a_parse_started_from_an_action_leaves_the_outer_one_intact
     }
 }
 
+// The re-entry tests' grammar parts: an action that parses the text the C
+// expression `inner` gives from within the outer parse (once: the inner
+// parse reduces the same rule), nested lists of words for the inner parse
+// to enter states with, and a main that parses `outer` and prints the status.
+std::string inner_parse_action(const std::string& inner) {
+    return "{ if (depth == 0)\n"
+           "     {\n"
+           "     const char *outer = input;\n"
+           "     depth = 1;\n"
+           "     input = " + inner + ";\n"
+           "     printf (\"inner %d\\n\", LRPARSER ());\n"
+           "     input = outer;\n"
+           "     depth = 0;\n"
+           "     }\n"
+           "  }\n";
+}
+
+const std::string nested_lists = "list : list ',' item | item ;\n"
+                                 "item : w | '[' list ']' | w '=' w | '{' w w w '}' ;\n";
+
+std::string main_parsing(const std::string& outer) {
+    return "int main(void)\n"
+           "   {\n"
+           "   input = \"" + outer + "\";\n"
+           "   printf (\"%d\\n\", LRPARSER ());\n"
+           "   return 0;\n"
+           "   }\n";
+}
+
 // The table loop packs a state when a parse first enters it, and the cells
 // grow and move as it does (here a few cells at a time): a parse started
 // from an action that enters states of its own leaves the outer parse
@@ -200,27 +229,8 @@ TEST(runtime_reentry, an_inner_parse_that_packs_states_leaves_the_outer_one_read
           "%%\n%%\n"
           "s    : s w nest      { printf (\"outer %s\\n\", *$2); }\n"
           "     | ;\n"
-          "nest :               { if (depth == 0)\n"
-          "                          {\n"
-          "                          const char *outer = input;\n"
-          "                          depth = 1;\n"
-          "                          input = ++calls == 1 ? \"a\" : \"b ( c , [ d = e ] , { f g h } )\";\n"
-          "                          printf (\"inner %d\\n\", LRPARSER ());\n"
-          "                          input = outer;\n"
-          "                          depth = 0;\n"
-          "                          }\n"
-          "                     }\n"
-          "     | '(' list ')' ;\n"
-          "list : list ',' item | item ;\n"
-          "item : w | '[' list ']' | w '=' w | '{' w w w '}' ;\n"
-          "%%\n" +
-              string_lexer +
-              "int main(void)\n"
-              "   {\n"
-              "   input = \"x y\";\n"
-              "   printf (\"%d\\n\", LRPARSER ());\n"
-              "   return 0;\n"
-              "   }\n",
+          "nest : " + inner_parse_action("++calls == 1 ? \"a\" : \"b ( c , [ d = e ] , { f g h } )\"") +
+              "     | '(' list ')' ;\n" + nested_lists + "%%\n" + string_lexer + main_parsing("x y"),
           in_mode({"-n"}, mode), "-DZELKO_PACKER_STEP=8");
     ASSERT_FALSE(HasFatalFailure());
     expect_cases({{"", "outer a\ninner 0\nouter x\nouter b\ninner 0\nouter y\n0\n", "", 0}});
@@ -236,28 +246,10 @@ TEST(runtime_reentry, an_inner_parse_from_an_error_rule_leaves_the_outer_one_rea
           "static int text_lex(char **value);\nstatic const char *input;\nstatic int depth;\n"
           "%%\n%%\n"
           "s    : s w             { printf (\"outer %s\\n\", *$2); }\n"
-          "     | s error ';'     { if (depth == 0)\n"
-          "                            {\n"
-          "                            const char *outer = input;\n"
-          "                            depth = 1;\n"
-          "                            input = \"b ( c , [ d = e ] , { f g h } )\";\n"
-          "                            printf (\"inner %d\\n\", LRPARSER ());\n"
-          "                            input = outer;\n"
-          "                            depth = 0;\n"
-          "                            }\n"
-          "                       }\n"
-          "     | s '(' list ')'\n"
-          "     | ;\n"
-          "list : list ',' item | item ;\n"
-          "item : w | '[' list ']' | w '=' w | '{' w w w '}' ;\n"
-          "%%\n" +
-              string_lexer +
-              "int main(void)\n"
-              "   {\n"
-              "   input = \"x ! ; y ( z )\";\n"
-              "   printf (\"%d\\n\", LRPARSER ());\n"
-              "   return 0;\n"
-              "   }\n",
+          "     | s error ';' " + inner_parse_action("\"b ( c , [ d = e ] , { f g h } )\"") +
+              "     | s '(' list ')'\n"
+              "     | ;\n" +
+              nested_lists + "%%\n" + string_lexer + main_parsing("x ! ; y ( z )"),
           {"-n"}, "-DZELKO_PACKER_STEP=8");
     ASSERT_FALSE(HasFatalFailure());
     expect_cases({{"", "outer x\nouter b\ninner 0\nouter y\n1\n",
