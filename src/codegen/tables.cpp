@@ -448,8 +448,9 @@ private:
 
     // The symbols' names, ended by NUL bytes, in number order: the
     // terminals', and the non-terminals' (from 1 on), which only the trace
-    // prints. A symbol is a non-terminal when it is the left side of a rule,
-    // as the parser finds when it starts.
+    // prints. A symbol is a non-terminal when it is the left side of a rule:
+    // a bit per symbol says which are terminals, and the parser reads the
+    // bits, the names and the map of one-character terminals as they are.
     void write_packed_symbols(std::FILE* f, int count) {
         std::vector<char> is_left(static_cast<std::size_t>(count), 0);
         for (const prod_rule* r : g_.prod_rules)
@@ -469,6 +470,39 @@ private:
         std::fprintf(f, "#ifdef ZELKO_DEBUG\n%s ZELKO_P_NONTERMINAL_NAMES zelko_p_nonterminal_names%d\n", define, n_);
         write_packed_text(f, "zelko_p_nonterminal_names" + std::to_string(n_), nonterminals);
         std::fputs("#endif\n", f);
+        std::string bits((static_cast<std::size_t>(count) + 7) / 8, '\0');
+        for (std::size_t i = 1; i < is_left.size(); ++i)
+            if (!is_left[i]) bits[i / 8] = static_cast<char>(bits[i / 8] | 1 << (i % 8));
+        std::fprintf(f, "%s ZELKO_P_TERMINAL_BITS zelko_p_terminal_bits%d\n", define, n_);
+        write_packed_text(f, "zelko_p_terminal_bits" + std::to_string(n_), bits);
+        write_char_map(f, is_left, by_number);
+    }
+
+    // ZELKO_CHAR's map as pairs of a character and its terminal, in the
+    // order of the characters, ended by a 0: a terminal named by one
+    // character, and _NEWLINE_, _CR_ and _TAB_ for theirs; of two terminals
+    // for one character the later one.
+    void write_char_map(std::FILE* f, const std::vector<char>& is_left, const std::vector<const symbol*>& by_number) {
+        std::vector<int> token(256, -1);
+        for (std::size_t i = 1; i < by_number.size(); ++i) {
+            if (is_left[i] || !by_number[i]) continue;
+            const std::string& name = by_number[i]->name;
+            const int c = name.size() == 1         ? static_cast<unsigned char>(name[0])
+                          : name == "_NEWLINE_" ? '\n'
+                          : name == "_CR_"      ? '\r'
+                          : name == "_TAB_"     ? '\t'
+                                                : -1;
+            if (c >= 0) token[static_cast<std::size_t>(c)] = static_cast<int>(i);
+        }
+        std::vector<int> pairs;
+        for (int c = 0; c < 256; ++c)
+            if (token[static_cast<std::size_t>(c)] >= 0) pairs.insert(pairs.end(), {c, token[static_cast<std::size_t>(c)]});
+        pairs.push_back(0);
+        std::fprintf(f, "%s ZELKO_P_CHAR_MAP zelko_p_char_map%d\n", define, n_);
+        std::fprintf(f, "static const %s zelko_p_char_map%d[] = {", smallest_c_type(pairs).c_str(), n_);
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            std::fprintf(f, "%s%d", i == 0 ? "" : i % 16 == 0 ? ",\n" : ", ", pairs[i]);
+        std::fputs("};\n", f);
     }
 
     // Per rule (rule 0 first) its length and its left side.

@@ -700,7 +700,10 @@ TEST(runtime_table_file, packed_arrays_are_read_at_start_and_checked) {
     scratch_dir dir;
     build(sum_grammar, {"-p", "-h"}, sanitizers);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(read_file("parser.c").find("static const signed char zelko_p_"), std::string::npos);
+    // the tables' arrays are filled from the file; the symbols' bits, names and character map stay in the source
+    for (const char* array : {"state_base", "default_rule", "cell_check", "cell_action", "goto_column",
+                              "goto_default", "rule_action", "rule_length", "rule_left"})
+        EXPECT_EQ(read_file("parser.c").find(std::string("zelko_p_") + array + "0[] ="), std::string::npos) << array;
     EXPECT_NE(read_file("parser.c").find("static signed char zelko_p_state_base0["), std::string::npos);
     const std::string intact = read_file("lalr0.tbl");
     expect_cases({{"x + x", "", "", 0}, {"x +", "", "line 1: syntax error at end of input; expected: x\n", 1}});
@@ -1114,6 +1117,131 @@ TEST(runtime_packed_tables, two_byte_cells_are_checked_as_any_other) {
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, "parser tables are inconsistent: packed cell\n");
     }
+}
+
+// A lexer's answers that name no terminal, and the terminals a message
+// lists: each as the tables answer in that mode (with the packed tables a
+// state that reduces by default takes every terminal without a cell of its
+// own). '#' answers a non-terminal's number, '9' and '-' numbers out of
+// range; the program parses a second input after INIT_LRPARSER.
+const std::string odd_tokens_grammar =
+    "#include <stdio.h>\n#define ZELKO_USER_LEXER char_lex\nstatic int char_lex(int *value);\n"
+    "REPORTER%%\n%nonassoc '<'\n%left '+'\n%%\n"
+    "s : e | s ';' e | error ';' ;\n"
+    "e : e '<' e | e '+' e | x | '(' e ')' | a | b | c | d | f | g | h | i | j | k | l ;\n"
+    "%%\n"
+    "static int char_lex(int *value)\n   {\n   int c = getchar ();\n   *value = 0;\n"
+    "   if (c == EOF || c == '\\n')\n      return ZELKO_END;\n"
+    "   if (c == '#')\n      return PROD_RULE_LEFT[0];\n"
+    "   if (c == '9')\n      return 9999;\n"
+    "   if (c == '-')\n      return -5;\n"
+    "   return ZELKO_CHAR (c);\n   }\n"
+    "int main(void)\n   {\n   int first = LRPARSER ();\n   INIT_LRPARSER ();\n   return 10 * first + LRPARSER ();\n   }\n";
+
+std::string odd_tokens_program(bool reporter) {
+    std::string g = odd_tokens_grammar;
+    const std::string report =
+        "static void report(int line, int column, const char *token, const char **expected, int count)\n"
+        "   {\n   int i;\n   (void) line;\n   (void) column;\n   fprintf (stderr, \"%s:\", token);\n"
+        "   for (i = 0; i < count; i++)\n      fprintf (stderr, \" %s\", expected[i]);\n"
+        "   fputc ('\\n', stderr);\n   }\n";
+    g.replace(g.find("REPORTER"), 8,
+              reporter ? "static void report(int line, int column, const char *token, const char **expected, int count);\n"
+                         "#define ZELKO_REPORT(line, column, token, expected, count) report (line, column, token, expected, count)\n"
+                       : "");
+    if (reporter) g.insert(g.find("int main(void)"), report);
+    return g;
+}
+
+TEST(runtime_messages, name_odd_tokens_and_the_terminals_each_mode_takes) {
+    const std::string after_x = "x '(' a b c d f g h i j k ...\n";
+    const std::vector<parse_case> common{
+        {"x<x\nx\n", "", "", 0},
+        {"x+#\nx\n", "", "syntax error at unknown token; expected: " + after_x, 10},
+        {"x+9\nx\n", "", "syntax error at unknown token; expected: " + after_x, 10},
+        {"-\nx\n", "", "syntax error at unknown token; expected: " + after_x, 10},
+        {"#\n#\n", "", "syntax error at unknown token; expected: " + after_x + "syntax error at unknown token; expected: " + after_x, 11},
+        {"x x\nx\n", "", "syntax error at unknown token; expected: ';' end of input\n", 10},
+        {"\nx\n", "", "syntax error at end of input; expected: " + after_x, 10},
+        {"x;;x\nx\n", "", "syntax error at ';'; expected: " + after_x, 10},
+        {"(x\nx\n", "", "syntax error at end of input; expected: '<' '+' ')'\n", 10},
+    };
+    const struct {
+        std::vector<std::string> options;
+        parse_case nonassoc;  // an error where '<' has no action but the state reduces by default
+        parse_case reported;
+    } modes[] = {
+        {{}, {"x<x<x\nx\n", "", "syntax error at '<'; expected: ';' '+' ')' end of input\n", 10},
+         {"x<x<x\nx\n", "", "<: ; + ) end of input\n", 10}},
+        {{"-p"}, {"x<x<x\nx\n", "", "syntax error at '<'; expected: ';' '+' x '(' ')' a b c d f g h ...\n", 10},
+         {"x<x<x\nx\n", "", "<: ; + x ( ) a b c d f g h i j k l end of input\n", 10}},
+        {{"-f3"}, {"x<x<x\nx\n", "", "syntax error at '<'; expected: ';' '+' x '(' ')' a b c d f g h ...\n", 10},
+         {"x<x<x\nx\n", "", "<: ; + x ( ) a b c d f g h i j k l end of input\n", 10}},
+    };
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.options.empty() ? "default" : mode.options.front());
+        scratch_dir dir;
+        std::vector<std::string> options = mode.options;
+        options.push_back("-n");
+        build(odd_tokens_program(false), options);
+        if (HasFatalFailure()) return;
+        std::vector<parse_case> cases = common;
+        cases.push_back(mode.nonassoc);
+        expect_cases(cases);
+        build(odd_tokens_program(true), options);
+        if (HasFatalFailure()) return;
+        expect_cases({mode.reported,
+                      {"x;;x\nx\n", "", ";: x ( a b c d f g h i j k l\n", 10},
+                      {"x+#\nx\n", "", "unknown token: x ( a b c d f g h i j k l\n", 10}});
+    }
+}
+
+// ZELKO_CHAR maps the terminals named by one character and the names of
+// '\n', '\t' and '\r' (a non-terminal named by one character is no
+// token), alike in every mode.
+TEST(runtime_lexer_interface, char_maps_the_one_character_terminals_in_every_mode) {
+    const std::string grammar = "#include <stdio.h>\n%%\n%%\n"
+                                "s : x '+' '\\n' '\\t' '\\r' ab e '==' 'y' ;\ne : q | x ;\n%%\n"
+                                "int main(void)\n   {\n   int c;\n   INIT_LRPARSER ();\n"
+                                "   for (c = 0; c < 256; c++)\n      if (ZELKO_CHAR (c) != ZELKO_UNKNOWN)\n"
+                                "         printf (\"%d %d\\n\", c, ZELKO_CHAR (c));\n   return 0;\n   }\n";
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{}, {"-p"}, {"-p", "-h"}, {"-f"}}) {
+        SCOPED_TRACE(mode.empty() ? "default" : mode.back());
+        scratch_dir dir;
+        std::vector<std::string> options = mode;
+        options.push_back("-n");
+        build(grammar, options);
+        if (HasFatalFailure()) return;
+        // x 3, '+' 4, '\n' 5, '\t' 6, '\r' 7, y 10, q 11
+        expect_cases({{"", "9 6\n10 5\n13 7\n43 4\n113 11\n120 3\n121 10\n", "", 0}});
+    }
+}
+
+// With -p the names are read when a message, a lookup by name or the trace
+// first needs them: damaged names stop the parse that needs them with
+// status 2, and a parse that never needs them runs.
+TEST(runtime_packed_tables, damaged_names_are_refused_when_first_needed) {
+    scratch_dir dir;
+    const std::string grammar = "#include <stdio.h>\n#define ZELKO_USER_LEXER char_lex\nstatic int char_lex(int *value);\n"
+                                "%%\n%%\ns : s x | y ;\n%%\n"
+                                "static int char_lex(int *value)\n   {\n   int c = getchar ();\n   *value = 0;\n"
+                                "   if (c == EOF || c == '\\n')\n      return ZELKO_END;\n"
+                                "   return c == 'n' ? ZELKO_TOKEN (\"x\") : ZELKO_CHAR (c);\n   }\n";
+    build(grammar, {"-p"});
+    ASSERT_FALSE(HasFatalFailure());
+    std::string broken = read_file("parser.c");
+    std::size_t length = 0;
+    const std::size_t at = first_packed_byte(broken, "zelko_p_terminal_names0", &length);
+    ASSERT_NE(at, std::string::npos);
+    broken.replace(at, length, "\\0");
+    write_file("parser.c", broken);
+    ASSERT_EQ(compile_parser(first_build(), "parser.c", "parser", sanitizers), "");
+    const std::string refused = "parser tables are inconsistent: packed symbol names\n";
+    expect_cases({
+        {"yxx", "", "", 0},          // no name read
+        {"yy", "", refused, 2},      // the message needs them
+        {"yn", "", refused, 2},      // so does ZELKO_TOKEN
+    });
 }
 
 // With -p the parser reads the symbols and rules from arrays of its own:
