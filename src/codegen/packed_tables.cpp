@@ -175,6 +175,28 @@ int place_rows(const std::vector<std::vector<packed_entry>>& rows, const std::ve
     return size;
 }
 
+// The rows as lists of entries, keys ascending, one list per distinct row;
+// of two entries of one key the later holds, as in the cells.
+void write_lists(const std::vector<std::vector<packed_entry>>& rows, packed_tables& out) {
+    std::map<std::vector<std::pair<int, int>>, int> number;
+    out.list_start.assign(1, 0);
+    for (const auto& row : rows) {
+        std::vector<std::pair<int, int>> key;
+        for (const packed_entry& e : row) key.emplace_back(e.symbol, e.action);
+        std::stable_sort(key.begin(), key.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t k = key.size(); k-- > 1;)
+            if (key[k - 1].first == key[k].first) key.erase(key.begin() + static_cast<long>(k) - 1);
+        auto [at, fresh] = number.try_emplace(key, static_cast<int>(number.size()));
+        out.list.push_back(at->second);
+        if (!fresh) continue;
+        for (const auto& [symbol, action] : key) {
+            out.entry_key.push_back(symbol);
+            out.entry_value.push_back(action);
+        }
+        out.list_start.push_back(static_cast<int>(out.entry_key.size()));
+    }
+}
+
 }  // namespace
 
 packed_tables pack_tables(const packing_input& in) {
@@ -227,6 +249,7 @@ packed_tables pack_tables(const packing_input& in) {
             out.cell_check[at] = e.symbol;
             out.cell_action[at] = e.action;
         }
+    write_lists(rows, out);
     return out;
 }
 

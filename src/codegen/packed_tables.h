@@ -39,6 +39,14 @@ struct packed_tables {
     // Rows and columns share the cells; no two of them share a base unless
     // they are rows of the same entries or columns of the same entries.
     std::vector<int> goto_column, goto_default;
+    // The same rows and columns as lists of entries, which a parser copies
+    // into its own cells at the bases above: `list` holds per state, then
+    // per symbol (its goto column), the number of its list; list l is the
+    // entries list_start[l] .. list_start[l + 1] - 1 of entry_key (a
+    // terminal in a row, a state in a column; ascending) and entry_value
+    // (the action, the target). Rows or columns of the same entries share
+    // one list; lists are numbered in the order they first occur.
+    std::vector<int> list, list_start, entry_key, entry_value;
 };
 
 // Chooses the defaults and packs the rows as the parser's start-up does: the

@@ -407,10 +407,14 @@ private:
         // after the last of them (the terminals, as a rule) are left out.
         const auto columns = static_cast<long>(last_left_side() + 1);
         const std::vector<int> goto_column(t.goto_column.begin(), t.goto_column.begin() + columns),
-            goto_default(t.goto_default.begin(), t.goto_default.begin() + columns);
+            goto_default(t.goto_default.begin(), t.goto_default.begin() + columns),
+            list(t.list.begin(), t.list.begin() + static_cast<long>(t.state_base.size()) + columns);
+        // The loop's cells are the parser's own: it copies a state's row and
+        // a column into them, at the bases, from their lists of entries.
         const std::pair<const char*, const std::vector<int>*> arrays[] = {
-            {"STATE_BASE", &t.state_base},   {"DEFAULT_RULE", &t.default_rule}, {"CELL_CHECK", &t.cell_check},
-            {"CELL_ACTION", &t.cell_action}, {"GOTO_COLUMN", &goto_column},     {"GOTO_DEFAULT", &goto_default}};
+            {"STATE_BASE", &t.state_base},   {"DEFAULT_RULE", &t.default_rule}, {"LIST", &list},
+            {"LIST_START", &t.list_start},   {"ENTRY_KEY", &t.entry_key},       {"ENTRY_VALUE", &t.entry_value},
+            {"GOTO_COLUMN", &goto_column},   {"GOTO_DEFAULT", &goto_default}};
         for (const auto& [name, values] : arrays) write_packed(f, name, *values);
         // Per rule its action case, -1 for an alternative without an action.
         std::vector<int> action{-1};

@@ -47,10 +47,29 @@ packing_input random_table(const table_shape& shape, std::mt19937& random) {
     return in;
 }
 
+// The value of `key` in list `l` (per state, then per symbol), or `none`;
+// the list's keys ascend.
+int listed(const packed_tables& t, std::size_t l, int key, int none) {
+    const auto id = static_cast<std::size_t>(t.list[l]);
+    const auto first = static_cast<std::size_t>(t.list_start[id]), end = static_cast<std::size_t>(t.list_start[id + 1]);
+    EXPECT_LE(end, t.entry_key.size());
+    int found = none;
+    for (std::size_t k = first; k < end; ++k) {
+        if (k > first) {
+            EXPECT_LT(t.entry_key[k - 1], t.entry_key[k]);
+        }
+        if (t.entry_key[k] == key) found = t.entry_value[k];
+    }
+    return found;
+}
+
+// The entry of (state s, symbol) in the cells; the lists hold the same.
 int packed_action(const packed_tables& t, int s, int symbol) {
     const auto at = static_cast<std::size_t>(t.state_base[static_cast<std::size_t>(s)] + symbol);
     EXPECT_LT(at, t.cell_check.size());
-    if (t.cell_check[at] == symbol) return t.cell_action[at];
+    const int cell = t.cell_check[at] == symbol ? t.cell_action[at] : error;
+    EXPECT_EQ(listed(t, static_cast<std::size_t>(s), symbol, error), cell);
+    if (cell != error) return cell;
     const int rule = t.default_rule[static_cast<std::size_t>(s)];
     return rule != 0 ? -(rule > 0 ? rule : -rule) : error;
 }
@@ -58,7 +77,9 @@ int packed_action(const packed_tables& t, int s, int symbol) {
 int packed_goto(const packed_tables& t, int s, int a) {
     const auto at = static_cast<std::size_t>(t.goto_column[static_cast<std::size_t>(a)] + s);
     EXPECT_LT(at, t.cell_check.size());
-    return t.cell_check[at] == s ? t.cell_action[at] : t.goto_default[static_cast<std::size_t>(a)];
+    const int cell = t.cell_check[at] == s ? t.cell_action[at] : -1;
+    EXPECT_EQ(listed(t, t.state_base.size() + static_cast<std::size_t>(a), s, -1), cell);
+    return cell >= 0 ? cell : t.goto_default[static_cast<std::size_t>(a)];
 }
 
 void expect_same_answers(const packing_input& in) {
@@ -130,7 +151,7 @@ TEST(packed_tables, a_state_with_an_error_row_gets_no_default_reduction) {
     expect_same_answers(in);
 }
 
-TEST(packed_tables, identical_rows_share_their_cells) {
+TEST(packed_tables, identical_rows_share_their_cells_and_their_list) {
     packing_input in;
     in.symbol_count = 40;
     in.is_terminal.assign(40, 1);
@@ -147,6 +168,11 @@ TEST(packed_tables, identical_rows_share_their_cells) {
     EXPECT_EQ(t.state_base, std::vector<int>(100, 0));
     EXPECT_EQ(t.goto_column, std::vector<int>(40, 1));
     EXPECT_EQ(t.cell_check.size(), 101u);
+    // One list of 39 entries for the rows, one empty list for the columns.
+    std::vector<int> lists(100, 0);
+    lists.resize(140, 1);
+    EXPECT_EQ(t.list, lists);
+    EXPECT_EQ(t.list_start, (std::vector<int>{0, 39, 39}));
     expect_same_answers(in);
 }
 

@@ -710,7 +710,7 @@ TEST(runtime_table_file, packed_arrays_are_read_at_start_and_checked) {
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < intact.size(); at = intact.find('\n', at) + 1)
         lines.push_back(intact.substr(at, intact.find('\n', at) + 1 - at));
-    ASSERT_EQ(lines.size(), 9u);
+    ASSERT_EQ(lines.size(), 11u);
     auto with_line = [&](std::size_t i, const std::string& line) {
         std::string text;
         for (std::size_t k = 0; k < lines.size(); ++k) text += k == i ? line : lines[k];
@@ -964,64 +964,6 @@ std::size_t first_packed_byte(const std::string& c, const std::string& array, st
     return at;
 }
 
-// With -p the tables are the generator's arrays: no parsing table, no
-// state index, no case for an alternative without an action; the parser
-// still checks what it reads and stops with status 2 on damaged arrays.
-TEST(runtime_packed_tables, replace_the_parsing_table_and_are_checked) {
-    scratch_dir dir;
-    // s leads to two states (from the start and after '('): its goto column has a cell.
-    const std::string grammar = "%%\n%%\ns : s x { printf (\"x\\n\"); } | y | '(' s ')' ;\n%%\n";
-    build("#include <stdio.h>\n" + grammar, {"-p"});
-    if (HasFatalFailure()) return;
-    const std::string c = read_file("parser.c");
-    for (const char* absent : {"parsing_table0", "int state0", "sym_value0[0] = sym_value0[1]"})
-        EXPECT_EQ(c.find(absent), std::string::npos) << absent;
-    EXPECT_NE(c.find("#define ZELKO_P_CELL_CHECK_BYTES 1\n#define ZELKO_P_CELL_CHECK_LOW (-1)\n"
-                     "static const unsigned char zelko_p_cell_check0[] =\n\""),
-              std::string::npos);
-    const std::vector<parse_case> cases{{"y x x", "x\nx\n", "", 0},
-                                        {"( y x ) x", "x\nx\n", "", 0},
-                                        {"y y", "", "line 1: syntax error at y; expected: x end of input\n", 1}};
-    expect_cases(cases);
-    // with the parts outside the loop at the program's level of optimization
-    build("#include <stdio.h>\n" + grammar, {"-p"}, "-O2 -DZELKO_OPTIMIZE_ALL");
-    expect_cases(cases);
-    // the first value made the largest the array can hold, or taken out
-    const struct {
-        const char* array;
-        const char* bytes;
-        const char* report;
-    } damage[] = {
-        {"zelko_p_default_rule0", "\\377", "packed state"},
-        {"zelko_p_state_base0", "\\377", "packed state"},
-        {"zelko_p_cell_check0", "\\377", "packed cell"},
-        {"zelko_p_cell_action0", "\\377", "packed cell"},
-        {"zelko_p_goto_default0", "\\377", "packed goto column"},
-        {"zelko_p_goto_column0", "\\377", "packed goto column"},
-        {"zelko_p_goto_column0", "", "packed table sizes"},
-        {"zelko_p_goto_default0", "", "packed table sizes"},
-        {"zelko_p_rule_action0", "", "packed table sizes"},
-        {"zelko_p_rule_length0", "", "packed table sizes"},
-        {"zelko_p_terminal_names0", "\\0", "packed symbol names"},
-        {"zelko_p_rule_left0", "", "packed table sizes"},
-        {"zelko_p_rule_left0", "\\377", "rule left side"},
-        {"zelko_p_rule_length0", "\\377", "rule"},
-    };
-    for (const auto& d : damage) {
-        SCOPED_TRACE(d.array);
-        std::string broken = c;
-        std::size_t length = 0;
-        const std::size_t at = first_packed_byte(broken, d.array, &length);
-        ASSERT_NE(at, std::string::npos);
-        broken.replace(at, length, d.bytes);
-        write_file("broken.c", broken);
-        ASSERT_EQ(compile_parser(first_build(), "broken.c", "broken"), "");
-        program_run run = run_program("broken", "y");
-        EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err, std::string("parser tables are inconsistent: ") + d.report + "\n");
-    }
-}
-
 // The bytes of a packed array in the source, its string literal decoded.
 std::string packed_bytes(const std::string& c, const std::string& array) {
     std::string bytes;
@@ -1053,44 +995,120 @@ std::string with_packed_byte(const std::string& c, const std::string& array, std
     return c.substr(0, from) + literal + "\"" + c.substr(to);
 }
 
+// With -p the tables are the generator's arrays: no parsing table, no
+// state index, no case for an alternative without an action; the parser
+// still checks what it reads and stops with status 2 on damaged arrays.
+TEST(runtime_packed_tables, replace_the_parsing_table_and_are_checked) {
+    scratch_dir dir;
+    // s leads to two states (from the start and after '('): its goto column has a cell.
+    const std::string grammar = "%%\n%%\ns : s x { printf (\"x\\n\"); } | y | '(' s ')' ;\n%%\n";
+    build("#include <stdio.h>\n" + grammar, {"-p"});
+    if (HasFatalFailure()) return;
+    const std::string c = read_file("parser.c");
+    for (const char* absent : {"parsing_table0", "int state0", "sym_value0[0] = sym_value0[1]"})
+        EXPECT_EQ(c.find(absent), std::string::npos) << absent;
+    EXPECT_NE(c.find("#define ZELKO_P_ENTRY_KEY_BYTES 1\n#define ZELKO_P_ENTRY_KEY_LOW (2)\n"
+                     "static const unsigned char zelko_p_entry_key0[] =\n\""),
+              std::string::npos);
+    const std::vector<parse_case> cases{{"y x x", "x\nx\n", "", 0},
+                                        {"( y x ) x", "x\nx\n", "", 0},
+                                        {"y y", "", "line 1: syntax error at y; expected: x end of input\n", 1}};
+    expect_cases(cases);
+    // with the parts outside the loop at the program's level of optimization
+    build("#include <stdio.h>\n" + grammar, {"-p"}, "-O2 -DZELKO_OPTIMIZE_ALL");
+    expect_cases(cases);
+    // a value made the largest the array can hold (or a name's first byte
+    // NUL), or the first value taken out (index -1). The input "y" reads
+    // state 0's row and list, and s's goto column (the second).
+    const struct {
+        const char* array;
+        int index;
+        const char* report;
+    } damage[] = {
+        {"zelko_p_default_rule0", 0, "packed state"},
+        {"zelko_p_state_base0", 0, "packed state"},
+        {"zelko_p_entry_key0", 0, "packed cell"},
+        {"zelko_p_entry_value0", 0, "packed cell"},
+        {"zelko_p_list0", 0, "packed cell"},
+        {"zelko_p_list_start0", 0, "packed cell"},
+        {"zelko_p_goto_default0", 1, "packed goto column"},
+        {"zelko_p_goto_column0", 1, "packed goto column"},
+        {"zelko_p_goto_column0", -1, "packed table sizes"},
+        {"zelko_p_goto_default0", -1, "packed table sizes"},
+        {"zelko_p_list0", -1, "packed table sizes"},
+        {"zelko_p_entry_value0", -1, "packed table sizes"},
+        {"zelko_p_rule_action0", -1, "packed table sizes"},
+        {"zelko_p_rule_length0", -1, "packed table sizes"},
+        {"zelko_p_terminal_names0", 0, "packed symbol names"},
+        {"zelko_p_rule_left0", -1, "packed table sizes"},
+        {"zelko_p_rule_left0", 0, "rule left side"},
+        {"zelko_p_rule_length0", 0, "rule"},
+    };
+    for (const auto& d : damage) {
+        SCOPED_TRACE(std::string(d.array) + " " + std::to_string(d.index));
+        std::string broken = c;
+        if (d.index < 0) {
+            std::size_t length = 0;
+            const std::size_t at = first_packed_byte(broken, d.array, &length);
+            ASSERT_NE(at, std::string::npos);
+            broken.erase(at, length);
+        } else {
+            const bool names = std::string(d.array) == "zelko_p_terminal_names0";
+            broken = with_packed_byte(c, d.array, static_cast<std::size_t>(d.index), names ? 0 : 0xff);
+        }
+        write_file("broken.c", broken);
+        ASSERT_EQ(compile_parser(first_build(), "broken.c", "broken"), "");
+        program_run run = run_program("broken", "y");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, std::string("parser tables are inconsistent: ") + d.report + "\n");
+    }
+}
+
 // With -p a state's row is checked when a parse first needs it: damage in
-// the span of a state that the input "x" never enters stops only the
+// the list of a state that the input "x" never enters stops only the
 // parse that enters it, with status 2.
 TEST(runtime_packed_tables, a_damaged_state_is_refused_when_a_parse_reaches_it) {
     scratch_dir dir;
     build(sum_grammar, {"-p"});
     ASSERT_FALSE(HasFatalFailure());
     const std::string intact = read_file("parser.c");
-    // e 1, '+' 2, x 3, the end 4; a row spans six cells. State 3 (after
-    // '+', base 3) reads x in cell 6 and leads to state 4, which only
-    // reduces; no other state's span reaches cell 8
+    // e 1, '+' 2, x 3, the end 4. State 0 (base 2) has list 0, its one
+    // entry x; state 1 list 1, '+' and the end; states 2 and 4, which only
+    // reduce, and both goto columns the empty list 2; state 3 (after '+',
+    // base 3) list 3 (entry 3 from its start 3 to 4), x leading to state 4.
     ASSERT_EQ(packed_bytes(intact, "zelko_p_state_base0"), std::string("\2\0\1\3\1", 5));
     ASSERT_EQ(packed_bytes(intact, "zelko_p_default_rule0"), std::string("\0\0\2\0\1", 5));
-    ASSERT_EQ(packed_bytes(intact, "zelko_p_cell_check0"), std::string("\0\0\3\0\5\4\4\0\0", 9));
+    ASSERT_EQ(packed_bytes(intact, "zelko_p_list0"), std::string("\0\1\2\3\2\2\2", 7));
+    ASSERT_EQ(packed_bytes(intact, "zelko_p_list_start0"), std::string("\0\1\3\3\4", 5));
+    ASSERT_EQ(packed_bytes(intact, "zelko_p_entry_key0"), std::string("\1\0\2\1", 4));  // keys less 2
     const std::string packed_cell = "parser tables are inconsistent: packed cell\n";
     const struct {
         const char* array;
         std::size_t index;
+        int value;
         std::string err;
         int status_of_x;  // the input "x", which never enters states 3 and 4
     } damages[] = {
-        {"zelko_p_cell_action0", 8, packed_cell, 0},  // a free cell in state 3's span alone
-        {"zelko_p_cell_check0", 8, packed_cell, 0},
-        {"zelko_p_cell_action0", 4, packed_cell, 2},  // in state 0's span: refused at start
-        {"zelko_p_default_rule0", 4, "parser tables are inconsistent: packed state\n", 0},
+        {"zelko_p_entry_value0", 3, 0xff, packed_cell, 0},  // state 3's list alone
+        {"zelko_p_entry_key0", 3, 0xff, packed_cell, 0},
+        {"zelko_p_list0", 3, 0xff, packed_cell, 0},
+        {"zelko_p_list_start0", 4, 0xff, packed_cell, 0},   // its end past the entries
+        {"zelko_p_state_base0", 1, 1, packed_cell, 2},      // state 1's end on state 0's x
+        {"zelko_p_entry_key0", 2, 0, packed_cell, 2},       // state 1's keys not ascending
+        {"zelko_p_entry_value0", 0, 0xff, packed_cell, 2},  // in state 0's list: refused at start
+        {"zelko_p_default_rule0", 4, 0xff, "parser tables are inconsistent: packed state\n", 0},
     };
     for (const auto& d : damages) {
         SCOPED_TRACE(std::string(d.array) + " " + std::to_string(d.index));
-        write_file("parser.c", with_packed_byte(intact, d.array, d.index, 0xff));
+        write_file("parser.c", with_packed_byte(intact, d.array, d.index, d.value));
         ASSERT_EQ(compile_parser(first_build(), "parser.c", "parser", sanitizers), "");
         expect_cases({{"x + x", "", d.err, 2}, {"x", "", d.status_of_x == 0 ? "" : d.err, d.status_of_x}});
     }
 }
 
-// Cells of two bytes each are checked in 16-bit arithmetic: a first cell
-// made the largest value is refused as in any other width, and the
-// untouched program parses.
-TEST(runtime_packed_tables, two_byte_cells_are_checked_as_any_other) {
+// Entries of two bytes each: a first key or value made the largest value
+// is refused as in any other width, and the untouched program parses.
+TEST(runtime_packed_tables, two_byte_entries_are_checked_as_any_other) {
     scratch_dir dir;
     std::string words;
     for (int i = 0; i < 300; ++i) words += (i > 0 ? " | w" : "w") + std::to_string(i) + " w" + std::to_string(i);
@@ -1098,8 +1116,8 @@ TEST(runtime_packed_tables, two_byte_cells_are_checked_as_any_other) {
     if (HasFatalFailure()) return;
     expect_cases({{"w7 w7", "", "", 0}, {"w7 w8", "", "line 1: syntax error at w8; expected: w7\n", 1}});
     const std::string c = read_file("parser.c");
-    for (const auto& [array, width] : {std::pair{"zelko_p_cell_check0", "ZELKO_P_CELL_CHECK_BYTES 2\n"},
-                                       std::pair{"zelko_p_cell_action0", "ZELKO_P_CELL_ACTION_BYTES 2\n"}}) {
+    for (const auto& [array, width] : {std::pair{"zelko_p_entry_key0", "ZELKO_P_ENTRY_KEY_BYTES 2\n"},
+                                       std::pair{"zelko_p_entry_value0", "ZELKO_P_ENTRY_VALUE_BYTES 2\n"}}) {
         SCOPED_TRACE(array);
         EXPECT_NE(c.find(std::string("#define ") + width), std::string::npos);
         std::string broken = c;
