@@ -701,8 +701,8 @@ TEST(runtime_table_file, packed_arrays_are_read_at_start_and_checked) {
     build(sum_grammar, {"-p", "-h"}, sanitizers);
     ASSERT_FALSE(HasFatalFailure());
     // the tables' arrays are filled from the file; the symbols' bits, names and character map stay in the source
-    for (const char* array : {"state_base", "default_rule", "cell_check", "cell_action", "goto_column",
-                              "goto_default", "rule_action", "rule_length", "rule_left"})
+    for (const char* array : {"state_base", "default_rule", "list", "list_start", "entry_key", "entry_value",
+                              "goto_column", "goto_default", "rule_action", "rule_length", "rule_left"})
         EXPECT_EQ(read_file("parser.c").find(std::string("zelko_p_") + array + "0[] ="), std::string::npos) << array;
     EXPECT_NE(read_file("parser.c").find("static signed char zelko_p_state_base0["), std::string::npos);
     const std::string intact = read_file("lalr0.tbl");
@@ -1260,6 +1260,65 @@ TEST(runtime_packed_tables, damaged_names_are_refused_when_first_needed) {
         {"yy", "", refused, 2},      // the message needs them
         {"yn", "", refused, 2},      // so does ZELKO_TOKEN
     });
+}
+
+// With -p LOOKUP_TABLE and GOTOS answer from the generator's lists as the
+// parsing table does where it has an entry (where it has none, a state's
+// default reduction or a column's default target may answer), and the same
+// before a parse and after it, when the states it entered answer from the
+// loop's cells.
+TEST(runtime_packed_tables, lookups_answer_as_the_parsing_table_before_and_after_a_parse) {
+    scratch_dir dir;
+    const std::string grammar = "#include <stdio.h>\n%%\n%%\ne : e '+' t | t ;\nt : x | '(' e ')' | error ')' ;\n%%\n"
+                                "static void answers(void)\n   {\n   int s, t;\n"
+                                "   for (s = 0; s < 24; s++)\n      for (t = 0; t < 10; t++)\n"
+                                "         printf (\"%d %d\\n\", LOOKUP_TABLE (s, t), GOTOS (s, t));\n   }\n"
+                                "int main(void)\n   {\n   int status;\n   INIT_LRPARSER ();\n"
+                                "   printf (\"%d\\n\", TABLE_ERROR);\n   answers ();\n"
+                                "   status = LRPARSER ();\n   answers ();\n   return status;\n   }\n";
+    write_file("g.zy", grammar);
+    // Per mode: the error code, then each (state, symbol)'s two answers,
+    // before the parse and after it.
+    auto answers_of = [&](const std::vector<std::string>& options) {
+        std::string console;
+        std::vector<std::string> args{"parser.c", "-n"};
+        args.insert(args.end(), options.begin(), options.end());
+        EXPECT_EQ(generate_parser("g.zy", args, &console), 0) << console;
+        EXPECT_EQ(compile_parser(first_build(), "parser.c", "parser"), "");
+        const program_run run = run_program("parser", "x + ( x + x ) + ( + ) + x");
+        EXPECT_EQ(run.status, 1);
+        std::vector<int> values;
+        std::istringstream in(run.out);
+        for (int v; in >> v;) values.push_back(v);
+        EXPECT_EQ(values.size(), 1 + 2 * 2 * 24 * 10u);
+        return values;
+    };
+    const std::vector<int> table = answers_of({});
+    ASSERT_FALSE(HasFatalFailure());
+    const int error = table[0];
+    const std::size_t half = 2 * 24 * 10;
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{"-p"}, std::vector<std::string>{"-p", "-h"},
+                                                std::vector<std::string>{"-f"}}) {
+        SCOPED_TRACE(mode.back());
+        const std::vector<int> packed = answers_of(mode);
+        ASSERT_EQ(packed.size(), table.size());
+        EXPECT_EQ(std::vector<int>(packed.begin() + 1, packed.begin() + 1 + half),
+                  std::vector<int>(packed.begin() + 1 + half, packed.end()));
+        int entries = 0, defaults = 0;
+        for (std::size_t i = 1; i < 1 + half; i += 2) {
+            SCOPED_TRACE("state " + std::to_string((i - 1) / 20) + ", symbol " + std::to_string((i - 1) / 2 % 10));
+            if (table[i] != error) {
+                ++entries;
+                EXPECT_EQ(packed[i], table[i]);
+                EXPECT_EQ(packed[i + 1], table[i + 1]);
+            } else if (packed[i] != error) {
+                ++defaults;
+                EXPECT_TRUE(packed[i] < 0 || packed[i + 1] >= 0) << packed[i];  // a reduction or a goto
+            }
+        }
+        EXPECT_GT(entries, 20);
+        EXPECT_GT(defaults, 0);
+    }
 }
 
 // With -p the parser reads the symbols and rules from arrays of its own:
