@@ -158,6 +158,34 @@ TEST(runtime_values, come_from_the_lexer_and_the_actions) {
                      });
 }
 
+// Rules longer than eight symbols reach every value, an empty one among
+// them too; a lexer's answer outside the terminal numbers, below or above,
+// is an unknown token.
+TEST(runtime_values, of_long_rules_and_of_answers_out_of_range) {
+    build_and_expect("#include <stdio.h>\n#define ZELKO_USER_LEXER letter_lex\n"
+                     "static int letter_lex(int *value);\n%%\n%%\n"
+                     "s    : a b c d e f g h i j { printf (\"%d %d %d %d\\n\", *$1, *$8, *$9, *$10); }\n"
+                     "     | k rest k          { printf (\"%d\\n\", *$2); }\n"
+                     "     ;\n"
+                     "rest : a b c d e f g h none i j { *$$ = *$1 + *$9 + *$11; } ;\n"
+                     "none : { *$$ = 100; } ;\n"
+                     "%%\n"
+                     "static int letter_lex(int *value)\n"
+                     "   {\n"
+                     "   int c = getchar ();\n"
+                     "   if (c == EOF || c == '\\n')\n"
+                     "      return ZELKO_END;\n"
+                     "   *value = c - 'a' + 1;\n"
+                     "   return c == 'z' ? 5000 : c == 'y' ? -7 : ZELKO_CHAR (c);\n"
+                     "   }\n",
+                     {
+                         {"abcdefghij", "1 8 9 10\n", "", 0},
+                         {"kabcdefghijk", "111\n", "", 0},
+                         {"abz", "", "syntax error at unknown token; expected: c\n", 1},
+                         {"ay", "", "syntax error at unknown token; expected: b\n", 1},
+                     });
+}
+
 // Strings kept in the parse's arena need no free; the sanitizers see no
 // leak and no bad access.
 TEST(runtime_values, arena_memory_lives_for_the_parse_and_is_released) {
