@@ -1263,6 +1263,36 @@ TEST(runtime_lexer_interface, char_maps_the_one_character_terminals_in_every_mod
     }
 }
 
+// Messages name tokens and expected terminals in any order, and lookups
+// by name after them find every terminal (with -p the names are made for
+// the first message).
+TEST(runtime_messages, name_what_they_show_and_leave_every_name_to_the_lookups) {
+    const std::string grammar =
+        "#include <stdio.h>\n#define ZELKO_USER_LEXER char_lex\nstatic int char_lex(int *value);\n"
+        "%%\n%%\ns : a b | a c | z ;\n%%\n"
+        "static const char *input;\n"
+        "static int char_lex(int *value)\n   {\n   *value = 0;\n"
+        "   return *input == 0 ? ZELKO_END : ZELKO_CHAR (*input++);\n   }\n"
+        "int main(void)\n   {\n   const char *inputs[] = {\"az\", \"za\", \"c\", 0};\n   int i;\n"
+        "   for (i = 0; inputs[i] != 0; i++)\n      {\n      input = inputs[i];\n"
+        "      printf (\"%d\\n\", LRPARSER ());\n      }\n"
+        "   printf (\"%d %d %d %d %d\\n\", ZELKO_TOKEN (\"z\") == ZELKO_CHAR ('z'), ZELKO_TOKEN (\"a\") == ZELKO_CHAR ('a'),\n"
+        "           ZELKO_TOKEN (\"c\") == ZELKO_CHAR ('c'), ZELKO_TOKEN (\"I_REM\") > 0, ZELKO_TOKEN (\"zz\") == ZELKO_UNKNOWN);\n"
+        "   return 0;\n   }\n";
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{}, {"-p"}, {"-f"}}) {
+        SCOPED_TRACE(mode.empty() ? "default" : mode.back());
+        scratch_dir dir;
+        std::vector<std::string> options = mode;
+        options.push_back("-n");
+        build(grammar, options);
+        if (HasFatalFailure()) return;
+        expect_cases({{"", "1\n1\n1\n1 1 1 1 1\n",
+                       "syntax error at z; expected: b c\nsyntax error at a; expected: end of input\n"
+                       "syntax error at c; expected: a z\n",
+                       0}});
+    }
+}
+
 // With -p the names are read when a message, a lookup by name or the trace
 // first needs them: damaged names stop the parse that needs them with
 // status 2, and a parse that never needs them runs.
