@@ -130,25 +130,34 @@ TEST(runtime_recovery, always_terminates_on_random_input) {
     }
 }
 
+// A grammar of `rules` read by a user lexer of one letter at a time up to
+// the end of the line: the letter c's value is `value` and its answer
+// `answer`, both C expressions of c.
+std::string with_letter_lexer(const std::string& rules, const std::string& value, const std::string& answer) {
+    return "#include <stdio.h>\n#define ZELKO_USER_LEXER letter_lex\n"
+           "static int letter_lex(int *value);\n%%\n%%\n" +
+           rules +
+           "%%\n"
+           "static int letter_lex(int *value)\n"
+           "   {\n"
+           "   int c = getchar ();\n"
+           "   if (c == EOF || c == '\\n')\n"
+           "      return ZELKO_END;\n"
+           "   *value = " + value + ";\n"
+           "   return " + answer + ";\n"
+           "   }\n";
+}
+
 // A user lexer's values: "$$" starts as a copy of "$1", an empty rule's
 // value is zero.
 TEST(runtime_values, come_from_the_lexer_and_the_actions) {
-    build_and_expect("#include <stdio.h>\n#define ZELKO_USER_LEXER letter_lex\n"
-                     "static int letter_lex(int *value);\n%%\n%%\n"
+    build_and_expect(with_letter_lexer(
                      "s    : a opt b  { printf (\"%d %d %d\\n\", *$1, *$2, *$3); }\n"
                      "     | d keep   { printf (\"%d\\n\", *$2); }\n"
                      "     ;\n"
                      "opt  : | c ;\n"
-                     "keep : b { } ;\n"
-                     "%%\n"
-                     "static int letter_lex(int *value)\n"
-                     "   {\n"
-                     "   int c = getchar ();\n"
-                     "   if (c == EOF || c == '\\n')\n"
-                     "      return ZELKO_END;\n"
-                     "   *value = c - 'a' + 5;\n"
-                     "   return ZELKO_CHAR (c);\n"
-                     "   }\n",
+                     "keep : b { } ;\n",
+                         "c - 'a' + 5", "ZELKO_CHAR (c)"),
                      {
                          {"ab", "5 0 6\n", "", 0},
                          {"acb", "5 7 6\n", "", 0},
@@ -162,22 +171,13 @@ TEST(runtime_values, come_from_the_lexer_and_the_actions) {
 // them too; a lexer's answer outside the terminal numbers, below or above,
 // is an unknown token.
 TEST(runtime_values, of_long_rules_and_of_answers_out_of_range) {
-    build_and_expect("#include <stdio.h>\n#define ZELKO_USER_LEXER letter_lex\n"
-                     "static int letter_lex(int *value);\n%%\n%%\n"
+    build_and_expect(with_letter_lexer(
                      "s    : a b c d e f g h i j { printf (\"%d %d %d %d\\n\", *$1, *$8, *$9, *$10); }\n"
                      "     | k rest k          { printf (\"%d\\n\", *$2); }\n"
                      "     ;\n"
                      "rest : a b c d e f g h none i j { *$$ = *$1 + *$9 + *$11; } ;\n"
-                     "none : { *$$ = 100; } ;\n"
-                     "%%\n"
-                     "static int letter_lex(int *value)\n"
-                     "   {\n"
-                     "   int c = getchar ();\n"
-                     "   if (c == EOF || c == '\\n')\n"
-                     "      return ZELKO_END;\n"
-                     "   *value = c - 'a' + 1;\n"
-                     "   return c == 'z' ? 5000 : c == 'y' ? -7 : ZELKO_CHAR (c);\n"
-                     "   }\n",
+                     "none : { *$$ = 100; } ;\n",
+                         "c - 'a' + 1", "c == 'z' ? 5000 : c == 'y' ? -7 : ZELKO_CHAR (c)"),
                      {
                          {"abcdefghij", "1 8 9 10\n", "", 0},
                          {"kabcdefghijk", "111\n", "", 0},
