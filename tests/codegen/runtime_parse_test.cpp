@@ -157,7 +157,7 @@ TEST(runtime_values, come_from_the_lexer_and_the_actions) {
                      "     ;\n"
                      "opt  : | c ;\n"
                      "keep : b { } ;\n",
-                         "c - 'a' + 5", "ZELKO_CHAR (c)"),
+                     "c - 'a' + 5", "ZELKO_CHAR (c)"),
                      {
                          {"ab", "5 0 6\n", "", 0},
                          {"acb", "5 7 6\n", "", 0},
@@ -177,7 +177,7 @@ TEST(runtime_values, of_long_rules_and_of_answers_out_of_range) {
                      "     ;\n"
                      "rest : a b c d e f g h none i j { *$$ = *$1 + *$9 + *$11; } ;\n"
                      "none : { *$$ = 100; } ;\n",
-                         "c - 'a' + 1", "c == 'z' ? 5000 : c == 'y' ? -7 : ZELKO_CHAR (c)"),
+                     "c - 'a' + 1", "c == 'z' ? 5000 : c == 'y' ? -7 : ZELKO_CHAR (c)"),
                      {
                          {"abcdefghij", "1 8 9 10\n", "", 0},
                          {"kabcdefghijk", "111\n", "", 0},
@@ -823,6 +823,19 @@ TEST(runtime_direct_code, a_row_of_few_columns_tests_their_bits_and_a_higher_col
                               });
 }
 
+// A user lexer of "d" for a digit (its value) and of one-character
+// terminals, spaces skipped, up to the end of the line.
+const std::string digit_lexer = "static int digit_lex(int *value)\n"
+                                "   {\n"
+                                "   int c = getchar ();\n"
+                                "   while (c == ' ')\n"
+                                "      c = getchar ();\n"
+                                "   if (c == EOF || c == '\\n')\n"
+                                "      return ZELKO_END;\n"
+                                "   *value = c - '0';\n"
+                                "   return c >= '0' && c <= '9' ? ZELKO_TOKEN (\"d\") : ZELKO_CHAR (c);\n"
+                                "   }\n";
+
 // With -f the goto over an expression from the states after each operator
 // (seven targets besides the most common, all from states below 64) tests
 // the bit of the state below as a small row does; every target is reached
@@ -834,17 +847,8 @@ TEST(runtime_direct_code, a_goto_of_few_targets_tests_the_bit_of_the_state_below
                                 "lines : | lines e ';' { printf (\"%d\\n\", *$2); } ;\n"
                                 "e : e '+' e { *$$ = *$1 + *$3; } | e '-' e { *$$ = *$1 - *$3; }\n"
                                 "  | e '*' e { *$$ = *$1 * *$3; } | e '/' e { *$$ = *$1 / *$3; }\n"
-                                "  | '-' e { *$$ = - *$2; } | '(' e ')' { $$ = $2; } | d ;\n%%\n"
-                                "static int digit_lex(int *value)\n"
-                                "   {\n"
-                                "   int c = getchar ();\n"
-                                "   while (c == ' ')\n"
-                                "      c = getchar ();\n"
-                                "   if (c == EOF || c == '\\n')\n"
-                                "      return ZELKO_END;\n"
-                                "   *value = c - '0';\n"
-                                "   return c >= '0' && c <= '9' ? ZELKO_TOKEN (\"d\") : ZELKO_CHAR (c);\n"
-                                "   }\n";
+                                "  | '-' e { *$$ = - *$2; } | '(' e ')' { $$ = $2; } | d ;\n%%\n" +
+                                digit_lexer;
     {
         scratch_dir dir;
         build(grammar, {"-f"});
@@ -961,17 +965,8 @@ TEST(runtime_direct_code, states_that_only_pass_a_value_on_are_passed_over) {
                                 "e : t | e '+' t { *$$ = *$1 + *$3; } ;\n"
                                 "t : f | t '*' f { *$$ = *$1 * *$3; } ;\n"
                                 "f : x | '(' e ')' { $$ = $2; } ;\n"
-                                "x : d ;\n%%\n"
-                                "static int digit_lex(int *value)\n"
-                                "   {\n"
-                                "   int c = getchar ();\n"
-                                "   while (c == ' ')\n"
-                                "      c = getchar ();\n"
-                                "   if (c == EOF || c == '\\n')\n"
-                                "      return ZELKO_END;\n"
-                                "   *value = c - '0';\n"
-                                "   return c >= '0' && c <= '9' ? ZELKO_TOKEN (\"d\") : ZELKO_CHAR (c);\n"
-                                "   }\n";
+                                "x : d ;\n%%\n" +
+                                digit_lexer;
     build_and_expect(grammar, {
                                   {"2 + 3 * (4 + 1) ; 7 ;", "17\n7\n", "", 0},
                                   {"((((9)))) ; 2 * 3 * 4 ;", "9\n24\n", "", 0},
