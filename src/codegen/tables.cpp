@@ -426,6 +426,8 @@ private:
         write_packed_symbols(f, count);
         write_packed_rules(f);
         std::fprintf(f, "%s ZELKO_CELL_COUNT %zu\n", define, t.cell_check.size());
+        // Without error rows the runtime leaves recovery's shift of "error" out.
+        std::fprintf(f, "%s ZELKO_P_ERROR_ROWS %zu\n", define, table.error_rows.size());
         if (table_file_) write_fingerprint(f);
         if (settings.direct_code) write_direct_parser(t, action);
         // Coded states read the cells directly: the runtime copies all of

@@ -1085,6 +1085,16 @@ TEST(runtime_packed_tables, replace_the_parsing_table_and_are_checked) {
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, std::string("parser tables are inconsistent: ") + d.report + "\n");
     }
+    // an error table that claims a row the grammar (without error rules) has not
+    std::string broken = c;
+    const std::string size = "error_table_size0 = 0;";
+    ASSERT_NE(broken.find(size), std::string::npos);
+    broken.replace(broken.find(size), size.size(), "error_table_size0 = 1;");
+    write_file("broken.c", broken);
+    ASSERT_EQ(compile_parser(first_build(), "broken.c", "broken"), "");
+    program_run run = run_program("broken", "y");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "parser tables are inconsistent: error table size\n");
 }
 
 // With -p a state's row is checked when a parse first needs it: damage in

@@ -180,6 +180,25 @@ const std::vector<recovery_grammar>& recovery_grammars() {
              {"print ID ; print NUM ;", "bad print\nprint\naccepted\n", {1}, 0, 1},
              {"print ID ID ID ; print NUM ;", "bad print\nrecovered\nprint\naccepted\n", {1}, 0, 1},
          }},
+        {"no_error_rule",
+         "#include <stdio.h>\n"
+         "%%\n"
+         "\n"
+         "%%\n"
+         "prog  : stmts                 { puts (\"accepted\"); } ;\n"
+         "stmts : | stmts stmt ';' ;\n"
+         "stmt  : print expr            { puts (\"print\"); }\n"
+         "      | ID '=' expr           { puts (\"assign\"); } ;\n"
+         "expr  : NUM | ID | expr '+' NUM ;\n"
+         "%%\n"
+         ,
+         {
+             {"ID = NUM ; print ID + NUM ;", "assign\nprint\naccepted\n", {}, 0, 0},
+             {"ID = NUM ;\nprint ID ID ; ID = NUM ;", "assign\nprint\n", {2}, 1, 1},
+             {"ID = NUM", "assign\n", {1}, 1, 1},
+             {"print NUM ; ; print NUM ;", "print\naccepted\n", {1}, 1, 1},
+             {"ID = NUM ; ID = NUM + ID ;", "assign\n", {1}, 1, 1},
+         }},
         {"calc",
          "",
          {

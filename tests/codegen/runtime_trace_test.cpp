@@ -125,6 +125,37 @@ TEST(runtime_trace, prints_every_step_of_a_parse_with_a_recovery) {
     }
 }
 
+// Without an error rule recovery pops every state above the bottom one and
+// the parse stops; with -p and -f the runtime knows there is no error row.
+TEST(runtime_trace, pops_the_whole_stack_when_no_rule_takes_error) {
+    const std::string no_error_rule = "%%\n%%\n"
+                                      "lines : | lines line ;\n"
+                                      "line : e '\\n' ;\n"
+                                      "e : x | e '+' x ;\n"
+                                      "%%\n";
+    const std::string end = "token x, line 2\n"
+                            "error in state 3 at x\n"
+                            "line 2: syntax error at x; expected: _NEWLINE_ '+'\n"
+                            "recovery: pop state 3\n"
+                            "recovery: pop state 1\n"
+                            "recovery: no state takes error, the parse stops\n";
+    for (const std::vector<std::string>& options :
+         std::vector<std::vector<std::string>>{{}, {"-p"}, {"-f"}, {"-p", "-h"}}) {
+        SCOPED_TRACE(options.empty() ? "" : options.back());
+        scratch_dir dir;
+        write_file("g.zy", no_error_rule);
+        std::vector<std::string> args{"parser.c"};
+        args.insert(args.end(), options.begin(), options.end());
+        std::string console;
+        ASSERT_EQ(generate_parser("g.zy", args, &console), 0) << console;
+        ASSERT_EQ(compile_parser(c_builds().front(), "parser.c", "parser", "-DZELKO_DEBUG"), "");
+        program_run run = run_program("parser", "x + x _NEWLINE_\nx x _NEWLINE_\n");
+        ASSERT_GE(run.err.size(), end.size());
+        EXPECT_EQ(run.err.substr(run.err.size() - end.size()), end);
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
 // Without ZELKO_DEBUG the parser reports only the error, and no trace code
 // reaches the compiler.
 TEST(runtime_trace, is_not_compiled_without_zelko_debug) {
