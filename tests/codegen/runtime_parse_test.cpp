@@ -1298,6 +1298,56 @@ TEST(runtime_messages, name_what_they_show_and_leave_every_name_to_the_lookups) 
     }
 }
 
+// A syntax error's message reaches stderr in one write, in its place among
+// the actions' own writes there; one longer than the room it is made in
+// reads the same. The program reads every write of the run back as one
+// record of a socket that keeps writes apart, and prints each after "--".
+TEST(runtime_messages, go_out_in_one_write_in_their_place) {
+    const std::string a = std::string(200, 'a'), b = std::string(200, 'b'), c = std::string(200, 'c');
+    const std::string grammar =
+        "#include <stdio.h>\n#include <sys/socket.h>\n#include <unistd.h>\n%%\n%%\n"
+        "lines : | lines line ;\n"
+        "line  : x ';' { fputs (\"line\\n\", stderr); } | " + a + " " + b + " ';' | " + b + " ';' | " + c + " ';'\n"
+        "      | error ';' { fputs (\"skipped\\n\", stderr); } ;\n%%\n"
+        "int main(void)\n   {\n   int ends[2], status;\n   char record[2048];\n   ssize_t size;\n"
+        "   if (socketpair (AF_UNIX, SOCK_SEQPACKET, 0, ends) != 0 || dup2 (ends[1], 2) < 0)\n      return 3;\n"
+        "   INIT_LRPARSER ();\n   status = LRPARSER ();\n   close (2);\n   close (ends[1]);\n"
+        "   while ((size = recv (ends[0], record, sizeof record, 0)) > 0)\n"
+        "      printf (\"--\\n%.*s\", (int) size, record);\n   return status;\n   }\n";
+    const struct {
+        std::string input;
+        std::vector<std::string> writes;
+        bool one_write;  // each message is written at once (else it is longer than the room)
+    } cases[] = {
+        {"x ; x x ; x ;", {"line\n", "line 1: syntax error at x; expected: ';'\n", "skipped\n", "line\n"}, true},
+        {"x ;\n" + a + " x ; x ;",
+         {"line\n", "line 2: syntax error at x; expected: " + b + "\n", "skipped\n", "line\n"}, true},
+        {"x #", {"line 1: syntax error at unknown token '#'; expected: ';'\n"}, true},
+        {"x ; ; x ;",
+         {"line\n", "line 1: syntax error at ';'; expected: x " + a + " " + b + " " + c + " end of input\n",
+          "skipped\n", "line\n"},
+         false},
+    };
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{}, {"-p"}, {"-f"}}) {
+        SCOPED_TRACE(mode.empty() ? "default" : mode.back());
+        scratch_dir dir;
+        std::vector<std::string> options = mode;
+        options.push_back("-n");
+        build(grammar, options, "-D_DEFAULT_SOURCE");
+        if (HasFatalFailure()) return;
+        for (const auto& each : cases) {
+            SCOPED_TRACE(each.input.substr(0, 40));
+            const program_run run = run_program("parser", each.input);
+            EXPECT_EQ(run.status, 1);
+            std::string expected, joined = run.out;
+            for (const std::string& write : each.writes) expected += (each.one_write ? "--\n" : "") + write;
+            if (!each.one_write)
+                for (std::size_t at; (at = joined.find("--\n")) != std::string::npos;) joined.erase(at, 3);
+            EXPECT_EQ(joined, expected);
+        }
+    }
+}
+
 // With -p the names are read when a message, a lookup by name or the trace
 // first needs them: damaged names stop the parse that needs them with
 // status 2, and a parse that never needs them runs.
