@@ -1323,6 +1323,8 @@ TEST(runtime_messages, go_out_in_one_write_in_their_place) {
         {"x ;\n" + a + " x ; x ;",
          {"line\n", "line 2: syntax error at x; expected: " + b + "\n", "skipped\n", "line\n"}, true},
         {"x #", {"line 1: syntax error at unknown token '#'; expected: ';'\n"}, true},
+        {"x ;" + std::string(9, '\n') + "x x ;",
+         {"line\n", "line 10: syntax error at x; expected: ';'\n", "skipped\n"}, true},
         {"x ; ; x ;",
          {"line\n", "line 1: syntax error at ';'; expected: x " + a + " " + b + " " + c + " end of input\n",
           "skipped\n", "line\n"},
