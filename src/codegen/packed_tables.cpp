@@ -197,6 +197,48 @@ void write_lists(const std::vector<std::vector<packed_entry>>& rows, packed_tabl
     }
 }
 
+// The left side of the alternative of one symbol without an action that
+// state s only reduces by, or -1.
+int unit_left_of(const packing_input& in, const packed_tables& out, int s) {
+    const int rule = out.default_rule[static_cast<std::size_t>(s)];
+    return rule > 0 && static_cast<std::size_t>(rule) < in.unit_left.size() ? in.unit_left[static_cast<std::size_t>(rule)]
+                                                                            : -1;
+}
+
+// Where the way from state `target` through the columns' defaults past unit
+// reductions ends, or -1 when it does not.
+int unit_way_end(const packing_input& in, const packed_tables& out, int target) {
+    for (std::size_t steps = 0; target >= 0 && steps <= out.default_rule.size(); ++steps) {
+        const int left = unit_left_of(in, out, target);
+        if (left < 0) return target;
+        target = out.goto_default[static_cast<std::size_t>(left)];
+    }
+    return -1;
+}
+
+// The cells column a keeps beside its list (see pack_tables): the gotos to
+// its default from the states in the lists of the columns on the way from
+// it, without those in its own list.
+// (The columns' lists are rows[first + symbol].)
+std::vector<packed_entry> gotos_past_unit_steps(const packing_input& in, const packed_tables& out,
+                                                const std::vector<std::vector<packed_entry>>& rows, std::size_t first,
+                                                std::size_t a) {
+    const int target = out.goto_default[a];
+    const int end = unit_way_end(in, out, target);
+    std::vector<packed_entry> kept;
+    if (end < 0 || end == target) return kept;
+    std::vector<char> taken(out.default_rule.size(), 0);
+    for (const packed_entry& e : rows[first + a]) taken[static_cast<std::size_t>(e.symbol)] = 1;
+    for (int t = target, left; (left = unit_left_of(in, out, t)) >= 0; t = out.goto_default[static_cast<std::size_t>(left)])
+        for (const packed_entry& e : rows[first + static_cast<std::size_t>(left)])
+            if (!taken[static_cast<std::size_t>(e.symbol)]) {
+                taken[static_cast<std::size_t>(e.symbol)] = 1;
+                kept.push_back({e.symbol, target});
+            }
+    std::sort(kept.begin(), kept.end(), [](const packed_entry& x, const packed_entry& y) { return x.symbol < y.symbol; });
+    return kept;
+}
+
 }  // namespace
 
 packed_tables pack_tables(const packing_input& in) {
@@ -233,18 +275,28 @@ packed_tables pack_tables(const packing_input& in) {
     }
 
     // Action rows and goto columns in one array of cells, as in yacc: the
-    // columns fill the rows' gaps.
+    // columns fill the rows' gaps; a column's cells are its list's and
+    // those it keeps beside it.
     std::vector<std::vector<packed_entry>> rows = std::move(actions);
     for (auto& column : gotos) rows.push_back(std::move(column));
+    std::vector<std::vector<packed_entry>> placed = rows;
+    if (!in.unit_left.empty())
+        for (std::size_t a = 0; a < symbols; ++a) {
+            auto& column = placed[n + a];
+            const std::vector<packed_entry> kept = gotos_past_unit_steps(in, out, rows, n, a);
+            column.insert(column.end(), kept.begin(), kept.end());
+            std::sort(column.begin(), column.end(),
+                      [](const packed_entry& x, const packed_entry& y) { return x.symbol < y.symbol; });
+        }
     // The rows in one array of cells, the widest first.
     std::vector<int> base;
-    const int cells = place_rows(rows, placing_order(rows), n, in.symbol_count + 1, static_cast<int>(n), base);
+    const int cells = place_rows(placed, placing_order(placed), n, in.symbol_count + 1, static_cast<int>(n), base);
     out.state_base.assign(base.begin(), base.begin() + static_cast<long>(n));
     out.goto_column.assign(base.begin() + static_cast<long>(n), base.end());
     out.cell_check.assign(static_cast<std::size_t>(cells), -1);
     out.cell_action.assign(static_cast<std::size_t>(cells), 0);
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (const packed_entry& e : rows[r]) {
+    for (std::size_t r = 0; r < placed.size(); ++r)
+        for (const packed_entry& e : placed[r]) {
             const auto at = static_cast<std::size_t>(base[r] + e.symbol);
             out.cell_check[at] = e.symbol;
             out.cell_action[at] = e.action;

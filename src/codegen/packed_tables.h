@@ -21,6 +21,11 @@ struct packing_input {
     std::vector<char> is_terminal;                    // per symbol
     std::vector<std::vector<packed_entry>> entries;   // per state, in table order
     std::vector<char> has_error_row;                  // per state
+    // Per rule number: the left side of an alternative of one symbol without
+    // an action of its own, else -1. Given, the cells keep room for the
+    // gotos that a parser whose columns' fallbacks lead past such
+    // reductions writes there (see pack_tables).
+    std::vector<int> unit_left;
     int goto_base = 0;                                // actions >= it are gotos
     int accept = 0;                                   // the accept code
 };
@@ -54,6 +59,12 @@ struct packed_tables {
 // error row, so that an error is seen where recovery can start); the most
 // common target of a non-terminal is its default; rows go to the lowest base
 // where they fit, the widest first (from the first entry to the last).
+// With unit_left, a column whose default target only reduces by such an
+// alternative (and so on, by the columns' defaults, to a state that does
+// not) also has cells, not in its list, for the gotos to its default from
+// the states in the lists of the columns on that way that are not in its
+// own: a parser lets the column's fallback lead to the end of that way and
+// writes those gotos, past their own unit steps, into the cells.
 packed_tables pack_tables(const packing_input& input);
 
 // The smallest C integer type that holds every value of `values` (and `extra`).

@@ -400,6 +400,9 @@ private:
         packing_.accept = accept_code();
         packing_.has_error_row.assign(a_.collection.size(), 0);
         for (error_row row : table.error_rows) packing_.has_error_row[static_cast<std::size_t>(row.state)] = 1;
+        // Coded states take the steps as they are: only the table loop goes
+        // past unit reductions.
+        if (!codes_states()) packing_.unit_left = unit_left_sides();
         const packed_tables t = pack_tables(packing_);
         std::FILE* f = text_;
         std::fprintf(f, "%s ZELKO_PACKED 1\n", define);
@@ -428,11 +431,31 @@ private:
         std::fprintf(f, "%s ZELKO_CELL_COUNT %zu\n", define, t.cell_check.size());
         // Without error rows the runtime leaves recovery's shift of "error" out.
         std::fprintf(f, "%s ZELKO_P_ERROR_ROWS %zu\n", define, table.error_rows.size());
+        // The columns' fallbacks may lead past unit reductions: the cells
+        // have room for the gotos that the parser then writes beside the lists.
+        if (!packing_.unit_left.empty()) std::fprintf(f, "%s ZELKO_P_UNIT_FALLBACKS 1\n", define);
         if (table_file_) write_fingerprint(f);
         if (settings.direct_code) write_direct_parser(t, action);
         // Coded states read the cells directly: the runtime copies all of
         // them at start-up.
         if (!state.direct_parser.empty()) std::fprintf(f, "%s ZELKO_DIRECT_CODE 1\n", define);
+    }
+
+    // Per rule number: the left side of an alternative of one symbol without
+    // an action of its own (its reduction changes only the state on top), else -1.
+    std::vector<int> unit_left_sides() const {
+        std::vector<int> left(g_.prod_rules.size(), -1);
+        for (std::size_t r = 1; r < g_.prod_rules.size(); ++r) {
+            const prod_rule& rule = *g_.prod_rules[r];
+            const auto c = static_cast<std::size_t>(rule.case_number);
+            if (right_size(rule) == 1 && c < state.bare_cases.size() && state.bare_cases[c]) left[r] = rule.lhs->number;
+        }
+        return left;
+    }
+
+    // Whether -f codes states: -fN always, -f when the grammar has few enough.
+    bool codes_states() const {
+        return settings.direct_code && (settings.direct_states >= 0 || state_count() <= direct_bound{}.states);
     }
 
     // The highest symbol number that is a rule's left side.
@@ -529,7 +552,7 @@ private:
         direct_bound bound;
         if (settings.direct_states >= 0) {
             bound.states = settings.direct_states;
-        } else if (state_count() > bound.states) {
+        } else if (!codes_states()) {
             diagnose("%s: warning: -f codes up to %ld states, this grammar has %d: the parser runs the table loop\n",
                      state.grammar_name.c_str(), bound.states, state_count());
             return;

@@ -74,11 +74,16 @@ int packed_action(const packed_tables& t, int s, int symbol) {
     return rule != 0 ? -(rule > 0 ? rule : -rule) : error;
 }
 
+// A column's cells hold its list and may keep gotos to its default beside it.
 int packed_goto(const packed_tables& t, int s, int a) {
     const auto at = static_cast<std::size_t>(t.goto_column[static_cast<std::size_t>(a)] + s);
     EXPECT_LT(at, t.cell_check.size());
     const int cell = t.cell_check[at] == s ? t.cell_action[at] : -1;
-    EXPECT_EQ(listed(t, t.state_base.size() + static_cast<std::size_t>(a), s, -1), cell);
+    const int list = listed(t, t.state_base.size() + static_cast<std::size_t>(a), s, -1);
+    if (list != cell) {
+        EXPECT_EQ(list, -1);
+        EXPECT_EQ(cell, t.goto_default[static_cast<std::size_t>(a)]);
+    }
     return cell >= 0 ? cell : t.goto_default[static_cast<std::size_t>(a)];
 }
 
@@ -136,6 +141,69 @@ TEST(packed_tables, every_lookup_answers_as_the_parsing_table) {
             SCOPED_TRACE(std::to_string(shape.states) + " states, round " + std::to_string(round));
             expect_same_answers(random_table(shape, random));
         }
+}
+
+// Where a goto from state `below` to `target` ends when every state that
+// only reduces by a unit alternative reduces at once, by the parsing
+// table's gotos or, with `below` -1, by the columns' defaults; -1 when it
+// does not end.
+int unit_end(const packing_input& in, const packed_tables& t, int below, int target) {
+    for (std::size_t steps = 0; target >= 0 && steps <= in.entries.size(); ++steps) {
+        const int rule = t.default_rule[static_cast<std::size_t>(target)];
+        const int left = rule > 0 ? in.unit_left[static_cast<std::size_t>(rule)] : -1;
+        if (left < 0) return target;
+        if (below < 0) {
+            target = t.goto_default[static_cast<std::size_t>(left)];
+            continue;
+        }
+        target = -1;
+        for (const packed_entry& e : in.entries[static_cast<std::size_t>(below)])
+            if (e.symbol == left) target = e.action - in.goto_base;
+    }
+    return -1;
+}
+
+// With the unit alternatives named, the defaults, the lists and every
+// answer stay; a column whose default's way through the defaults goes past
+// unit reductions keeps a cell beside its list for each goto to its
+// default whose own way ends elsewhere (the parser writes it there, and
+// lets the default lead to the end of its way), and for nothing else than
+// a goto to the default. (A random table's state may lack the goto its
+// way needs: such a way has no end.)
+TEST(packed_tables, keep_cells_for_the_gotos_to_a_default_whose_unit_steps_end_elsewhere) {
+    const table_shape shapes[] = {{40, 12, 6, 9}, {400, 120, 60, 200}, {300, 20, 8, 12}};
+    std::mt19937 random(11);
+    int kept = 0;  // gotos to a default with a cell of their own
+    for (const table_shape& shape : shapes)
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(std::to_string(shape.states) + " states, round " + std::to_string(round));
+            packing_input in = random_table(shape, random);
+            const packed_tables plain = pack_tables(in);
+            in.unit_left.assign(static_cast<std::size_t>(shape.rules) + 1, -1);
+            for (int r = 1; r <= shape.rules; ++r)
+                if (random() % 2 == 0)
+                    in.unit_left[static_cast<std::size_t>(r)] =
+                        shape.terminals + 1 + static_cast<int>(random() % static_cast<unsigned>(shape.nonterminals));
+            expect_same_answers(in);
+            const packed_tables t = pack_tables(in);
+            EXPECT_EQ(t.default_rule, plain.default_rule);
+            EXPECT_EQ(t.goto_default, plain.goto_default);
+            EXPECT_EQ(t.list, plain.list);
+            EXPECT_EQ(t.entry_key, plain.entry_key);
+            EXPECT_EQ(t.entry_value, plain.entry_value);
+            for (int s = 0; s < shape.states; ++s)
+                for (const packed_entry& e : in.entries[static_cast<std::size_t>(s)]) {
+                    const auto a = static_cast<std::size_t>(e.symbol);
+                    const int target = e.action - in.goto_base, fallback = t.goto_default[a];
+                    if (e.action < in.goto_base || target != fallback) continue;
+                    const int end = unit_end(in, t, -1, fallback), own = unit_end(in, t, s, target);
+                    if (end < 0 || end == fallback || own < 0 || own == end) continue;
+                    SCOPED_TRACE("goto of state " + std::to_string(s) + " on " + std::to_string(e.symbol));
+                    EXPECT_EQ(t.cell_check[static_cast<std::size_t>(t.goto_column[a] + s)], s);
+                    ++kept;
+                }
+        }
+    EXPECT_GT(kept, 0);
 }
 
 TEST(packed_tables, a_state_with_an_error_row_gets_no_default_reduction) {
