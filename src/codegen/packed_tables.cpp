@@ -282,11 +282,13 @@ packed_tables pack_tables(const packing_input& in) {
     std::vector<std::vector<packed_entry>> placed = rows;
     if (!in.unit_left.empty())
         for (std::size_t a = 0; a < symbols; ++a) {
-            auto& column = placed[n + a];
             const std::vector<packed_entry> kept = gotos_past_unit_steps(in, out, rows, n, a);
-            column.insert(column.end(), kept.begin(), kept.end());
-            std::sort(column.begin(), column.end(),
-                      [](const packed_entry& x, const packed_entry& y) { return x.symbol < y.symbol; });
+            if (kept.empty()) continue;
+            // Both runs are in state order: merged, the column is too.
+            auto& column = placed[n + a];
+            const auto middle = column.insert(column.end(), kept.begin(), kept.end());
+            std::inplace_merge(column.begin(), middle, column.end(),
+                               [](const packed_entry& x, const packed_entry& y) { return x.symbol < y.symbol; });
         }
     // The rows in one array of cells, the widest first.
     std::vector<int> base;
